@@ -1,0 +1,75 @@
+// The engine's command line: read the tree, split the taxa, apply the branch-length option to
+// the whole tree, keep or remove the listed taxa, and write the result as one Newick line.
+#include "engine/command_line.h"
+
+#include "engine/error_reporting.h"
+#include "engine/phylogeny/branch_lengths.h"
+#include "engine/platform/console.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string_view>
+
+namespace heartwood {
+namespace {
+
+void write_result(const std::string& newick) { std::cout << newick << std::endl; }
+
+// True when the listed names are the tree's tip names, with the same counts.
+bool names_are_the_tips(const phylogeny& t, const name_list& names) {
+  std::vector<std::string_view> tips, listed(names.begin(), names.end());
+  tips.reserve(names.size());
+  for (auto* at = t.first_in_preorder(); at != t.head_node(); at = node_tree::next_in_preorder(at))
+    if (!at->data.is_internal) tips.push_back(at->data.name);
+  if (tips.size() != listed.size()) return false;
+  std::sort(tips.begin(), tips.end());
+  std::sort(listed.begin(), listed.end());
+  return tips == listed;
+}
+
+}  // namespace
+
+name_list split_taxa_argument(const std::string& taxa) {
+  name_list names;
+  std::string current;
+  for (char c : taxa) {
+    if (c == '(' || c == ')') continue;
+    if (c == ',') {
+      names.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  names.push_back(std::move(current));
+  return names;
+}
+
+int run_engine(int argc, const char* const* argv) {
+  if (argc < 5) {
+    std::cerr << "usage: heartwood TREE TAXA MODE CODE  (MODE 2 keeps the taxa, 1 removes them; "
+                 "CODE 1 sets every length to 1, 2 lines the tips up, 0 keeps the lengths)"
+              << std::endl;
+    return 1;
+  }
+  const std::string tree_text = argv[1], taxa = argv[2], mode = argv[3], code = argv[4];
+
+  phylogeny t = phylogeny().parse_newick(tree_text);
+  if (mode != "1" && mode != "2") report_error("mode must be 1 (exclude) or 2 (include)", "Exiting system", true);
+  const name_list names = split_taxa_argument(taxa);
+
+  if (code == "1")
+    set_unit_lengths_in_place(t);
+  else if (code == "2")
+    t.line_up_tips();
+
+  if (static_cast<int>(names.size()) == t.tip_count() && names_are_the_tips(t, names)) {
+    write_result(mode == "1" ? std::string("();") : t.to_newick(true));
+    return 0;
+  }
+  const phylogeny result = mode == "2" ? std::move(t).include_taxa(names) : std::move(t).exclude_taxa(names);
+  write_result(result.to_newick(true));
+  return 0;
+}
+
+}  // namespace heartwood

@@ -56,9 +56,11 @@ class phylogeny : public node_tree {
   phylogeny line_up_tips_copy(phylogeny other) const;
   void shift_tip_lengths(double amount);
 
-  // ---- Tree queries, tip names, text drawing and file routines (engine library) ----
+  // ---- Tree queries, tip names, text drawing and file routines ----
 
-  // ---- Comparative methods ----
+  // ---- Comparative methods: covariance matrix and likelihood searches ----
+
+  // ---- Comparative methods: tree shape, distances, resolution and simulation ----
 };
 
 // Tip queries that take the tree as an argument.

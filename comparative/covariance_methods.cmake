@@ -1,0 +1,3 @@
+# Covariance matrix, lambda and selection searches, phylogenetic regression and meta-analysis.
+target_sources(heartwood_engine PRIVATE
+)

@@ -236,8 +236,10 @@ class tree {
 
   preorder_iterator replace(const tree_iterator& position, const tree_iterator& from) {
     HEARTWOOD_ASSERT(position.node!=head);
-    node_type* source = from.node;
-    node_type* stop = source != nullptr ? source->next_sibling : nullptr;
+    node_type* current_from = from.node;
+    HEARTWOOD_ASSERT(current_from!=0);
+    node_type* const source = current_from;
+    node_type* const stop = source->next_sibling;
     free_children(position.node);
 
     node_type* old_node = position.node;
@@ -255,7 +257,6 @@ class tree {
       created->parent->last_child = created;
     destroy_node(old_node);
 
-    node_type* current_from = source;
     node_type* target = created;
     while (current_from != stop) {
       HEARTWOOD_ASSERT(current_from!=0);

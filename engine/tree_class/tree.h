@@ -78,41 +78,43 @@ class tree {
 
   class preorder_iterator final : public tree_iterator {
    public:
+    using tree_iterator::node;
+    using tree_iterator::skip_subtree;
     preorder_iterator() = default;
     explicit preorder_iterator(node_type* at) : tree_iterator(at) {}
     // At a child iterator's node; at a child range's end, on the node that follows the whole
     // subtree of the range's parent in pre-order.
     preorder_iterator(const child_iterator& other) : tree_iterator(other.node) {
-      this->skip_subtree = other.skip_subtree;
-      if (this->node == nullptr && other.parent_ != nullptr) {
-        this->node = other.parent_->last_child != nullptr ? other.parent_->last_child : other.parent_;
-        this->skip_subtree = true;
+      skip_subtree = other.skip_subtree;
+      if (node == nullptr && other.parent_ != nullptr) {
+        node = other.parent_->last_child != nullptr ? other.parent_->last_child : other.parent_;
+        skip_subtree = true;
         ++*this;
       }
     }
 
     preorder_iterator& operator++() override {
-      HEARTWOOD_ASSERT(this->node!=0);
-      if (!this->skip_subtree && this->node->first_child != nullptr) {
-        this->node = this->node->first_child;
+      HEARTWOOD_ASSERT(node!=0);
+      if (!skip_subtree && node->first_child != nullptr) {
+        node = node->first_child;
         return *this;
       }
-      this->skip_subtree = false;
-      while (this->node->next_sibling == nullptr) {
-        this->node = this->node->parent;
-        if (this->node == nullptr) return *this;
+      skip_subtree = false;
+      while (node->next_sibling == nullptr) {
+        node = node->parent;
+        if (node == nullptr) return *this;
       }
-      this->node = this->node->next_sibling;
+      node = node->next_sibling;
       return *this;
     }
 
     preorder_iterator& operator--() override {
-      HEARTWOOD_ASSERT(this->node!=0);
-      if (this->node->prev_sibling != nullptr) {
-        this->node = this->node->prev_sibling;
-        while (this->node->last_child != nullptr) this->node = this->node->last_child;
+      HEARTWOOD_ASSERT(node!=0);
+      if (node->prev_sibling != nullptr) {
+        node = node->prev_sibling;
+        while (node->last_child != nullptr) node = node->last_child;
       } else {
-        this->node = this->node->parent;
+        node = node->parent;
       }
       return *this;
     }
@@ -126,12 +128,13 @@ class tree {
       return *this;
     }
 
-    bool operator==(const preorder_iterator& other) const { return this->node == other.node; }
-    bool operator!=(const preorder_iterator& other) const { return this->node != other.node; }
+    bool operator==(const preorder_iterator& other) const { return node == other.node; }
+    bool operator!=(const preorder_iterator& other) const { return node != other.node; }
   };
 
   class child_iterator final : public tree_iterator {
    public:
+    using tree_iterator::node;
     child_iterator() = default;
     explicit child_iterator(node_type* at) : tree_iterator(at), parent_(at != nullptr ? at->parent : nullptr) {}
     explicit child_iterator(const tree_iterator& other) : child_iterator(other.node) {}
@@ -139,15 +142,15 @@ class tree {
     child_iterator& operator=(const child_iterator&) = default;
 
     child_iterator& operator++() override {
-      if (this->node != nullptr) this->node = this->node->next_sibling;
+      if (node != nullptr) node = node->next_sibling;
       return *this;
     }
     child_iterator& operator--() override {
-      if (this->node != nullptr) {
-        this->node = this->node->prev_sibling;
+      if (node != nullptr) {
+        node = node->prev_sibling;
       } else {
         HEARTWOOD_ASSERT(parent_);
-        this->node = parent_->last_child;
+        node = parent_->last_child;
       }
       return *this;
     }
@@ -160,8 +163,8 @@ class tree {
       return *this;
     }
 
-    bool operator==(const child_iterator& other) const { return this->node == other.node; }
-    bool operator!=(const child_iterator& other) const { return this->node != other.node; }
+    bool operator==(const child_iterator& other) const { return node == other.node; }
+    bool operator!=(const child_iterator& other) const { return node != other.node; }
 
     node_type* parent_ = nullptr;
   };

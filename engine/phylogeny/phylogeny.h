@@ -57,6 +57,36 @@ class phylogeny : public node_tree {
   void shift_tip_lengths(double amount);
 
   // ---- Tree queries, tip names, text drawing and file routines ----
+  // Read-only queries. Depth is the number of ancestors (0 for the root); every order is
+  // pre-order. The length queries sum, from a node upwards, its length and its ancestors'
+  // lengths in double, stopping at (and not adding) the first node with id 0.
+  int node_count() const;
+  // Largest tip depth (0 without tips); min_tip_depth starts there and takes each smaller one.
+  int max_tip_depth() const;
+  int min_tip_depth() const;
+  // Depth of the first node, tip or internal, named `name`; 0 when no node carries it.
+  int depth_of_taxon(std::string name) const;
+  // Internal nodes with more than two children.
+  int polytomy_count() const;
+  // True when node_count < 2 * tip_count - 1.
+  bool has_polytomy() const;
+  // The largest upward sum from a tip (at least 0.0); min_root_to_tip_length starts at that
+  // and takes each smaller tip sum.
+  double max_root_to_tip_length() const;
+  double min_root_to_tip_length() const;
+  // True when root_to_tip_length of every tip name equals exactly that of the first tip name
+  // (a name stands for the first node so named). True for a tree without tips.
+  bool is_ultrametric() const;
+  bool has_tip(std::string name) const;
+  // unique_names of the name_prefix of every tip name.
+  name_list unique_name_prefixes(std::string delimiter) const;
+  // On standard output: tip names, one a line; unique name prefixes, one a line; the tree
+  // drawn in code page 437 line characters, one row per node.
+  void print_tip_names() const;
+  void print_name_prefixes(std::string delimiter) const;
+  void draw_tree() const;
+  // Saves to_newick(with_lengths) through save_text_to_file; returns the name written to.
+  std::string write_newick_file(const char* file_name, bool with_lengths, bool append) const;
 
   // ---- Comparative methods: covariance matrix and likelihood searches ----
 

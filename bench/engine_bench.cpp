@@ -1,2 +1,94 @@
+// The engine's whole request through the library on large trees: read the Newick text, keep a
+// random half of the tips (or remove ten) and write the result. The command line cannot carry
+// such trees (one argument holds about 128 KB on Linux), so the library is timed directly.
+// Peak memory is reported as the process's high-water mark: run one benchmark per process
+// (--benchmark_filter) to read it for that benchmark alone.
+#include "random_trees.h"
+
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+using heartwood::name_list;
+using heartwood::phylogeny;
+
+struct workload {
+  std::string text;
+  name_list half;
+  name_list ten;
+};
+
+const workload& random_binary(int tips) {
+  static std::map<int, workload> cache;
+  auto found = cache.find(tips);
+  if (found != cache.end()) return found->second;
+  heartwood::testing::random_tree_shape shape;
+  shape.tips = tips;
+  const phylogeny t = heartwood::testing::random_phylogeny(static_cast<std::uint32_t>(tips), shape);
+  workload load;
+  load.text = t.to_newick(true);
+  std::mt19937 engine(42);
+  for (int i = 1; i <= tips; ++i)
+    if (engine() % 2 == 0) load.half.push_back("t" + std::to_string(i));
+  for (int i = 0; i < 10; ++i) load.ten.push_back("t" + std::to_string(1 + engine() % static_cast<unsigned>(tips)));
+  return cache.emplace(tips, std::move(load)).first->second;
+}
+
+const workload& caterpillar(int depth) {
+  static std::map<int, workload> cache;
+  auto found = cache.find(depth);
+  if (found != cache.end()) return found->second;
+  workload load;
+  for (int i = 1; i <= depth; ++i) load.text += "(t" + std::to_string(i) + ":1.25,";
+  load.text += "last:1";
+  for (int i = 1; i < depth; ++i) load.text += "):0.5";
+  load.text += ");";
+  for (int i = 1; i <= depth; i += 2) load.half.push_back("t" + std::to_string(i));
+  for (int i = 1; i <= 10; ++i) load.ten.push_back("t" + std::to_string(i * depth / 11));
+  return cache.emplace(depth, std::move(load)).first->second;
+}
+
+void report_peak_memory(benchmark::State& state) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void run_request(benchmark::State& state, const workload& load, bool keep_half) {
+  std::size_t written = 0;
+  for (auto _ : state) {
+    phylogeny t = phylogeny().parse_newick(load.text);
+    const phylogeny result = keep_half ? std::move(t).include_taxa(load.half) : std::move(t).exclude_taxa(load.ten);
+    const std::string text = result.to_newick(true);
+    written = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["out_bytes"] = static_cast<double>(written);
+  report_peak_memory(state);
+}
+
+void keep_half_of_random_tree(benchmark::State& state) {
+  run_request(state, random_binary(static_cast<int>(state.range(0))), true);
+}
+void remove_ten_from_random_tree(benchmark::State& state) {
+  run_request(state, random_binary(static_cast<int>(state.range(0))), false);
+}
+void keep_half_of_caterpillar(benchmark::State& state) {
+  run_request(state, caterpillar(static_cast<int>(state.range(0))), true);
+}
+void remove_ten_from_caterpillar(benchmark::State& state) {
+  run_request(state, caterpillar(static_cast<int>(state.range(0))), false);
+}
+
+BENCHMARK(keep_half_of_random_tree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(remove_ten_from_random_tree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(keep_half_of_caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(remove_ten_from_caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "engine/phylogeny/number_text.h"
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/platform/console.h"
+#include "engine/platform/number_format.h"
 
 #include <algorithm>
 #include <iostream>
@@ -113,9 +114,23 @@ int count_tips_up_to(const node_tree& t, int limit, node_type** last_tip) {
   return count;
 }
 
-// "(" + name + ":" + six-digit length + ");" read back: the result for one kept name.
+// The result for one kept name: the tree that "(" + name + ":" + six-digit length + ");" reads
+// back as, built directly so that a name holding one of the reader's marks (a tip the reader
+// named "(" or ":" from malformed text) stays that tip instead of turning into other text.
 phylogeny one_name_tree(const std::string& name, double length) {
-  return phylogeny().parse_newick("(" + name + ":" + double_to_text(length) + ");");
+  node_info root;
+  root.is_internal = true;
+  root.id = 0;
+  root.branch_length = 0.0;
+  root.name = "node";
+  node_info tip;
+  tip.is_internal = false;
+  tip.id = 1;
+  tip.branch_length = static_cast<double>(read_float_prefix(double_to_text(length)).value_or(0.0f));
+  tip.name = name;
+  phylogeny t;
+  t.add_child(t.set_root(root), tip);
+  return t;
 }
 
 bool carries_name(const node_tree& t, const std::string& name) {

@@ -73,6 +73,9 @@ std::vector<engine_run> engine_runs() {
       // Mended: one surviving tip keeps its name and its length from the root.
       {"mended_one_survivor_listed_twice", {worked_tree, "(D,D)", "2", "0"}, "(D:3);\r\n", "", 0},
       {"mended_one_survivor_with_absent_name", {worked_tree, "(D,X)", "2", "0"}, "(D:3);\r\n", "", 0},
+      // Mended: one kept tip whose name is one of the reader's marks stays that tip instead of
+      // being read back as unbalanced text.
+      {"mended_one_name_holding_a_mark", {"((,:1)95:2,C:3);", "(C)", "1", "0"}, "((:3);\r\n", "", 0},
       // Mended: text before the first "(" does not join the first name.
       {"mended_leading_blank", {" (A:1,B:2);", "(A,B)", "2", "0"}, "(A:1,B:2);\r\n", "", 0},
       {"mended_leading_line_break", {"\r\n(A:1,(B:2,C:3):1);", "(A,C)", "2", "0"}, "(A:1,C:4);\r\n", "", 0},

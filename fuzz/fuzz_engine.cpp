@@ -1,0 +1,45 @@
+// libFuzzer target over the reader, the branch-length options, the pruning and the writer: the
+// engine's whole request, with the first byte choosing the mode and the code and the rest
+// split at the first '|' into the tree text and the taxa argument. Inputs the command line
+// would stop on with a fatal error (unbalanced parentheses) are skipped, since that path ends
+// the process by design.
+#include "engine/command_line.h"
+#include "engine/phylogeny/branch_lengths.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace heartwood;
+  if (size < 1) return 0;
+  const std::uint8_t choice = data[0];
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t bar = rest.find('|');
+  const std::string tree_text = rest.substr(0, bar);
+  const std::string taxa = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+  if (!has_balanced_parentheses(tree_text)) return 0;
+
+  phylogeny t = phylogeny().parse_newick(tree_text);
+  const name_list names = split_taxa_argument(taxa);
+  switch ((choice >> 1) % 3) {
+    case 1:
+      set_unit_lengths_in_place(t);
+      break;
+    case 2:
+      t.line_up_tips();
+      break;
+    default:
+      break;
+  }
+  // Written text reads back to the same text, unless a name holds one of the reader's marks
+  // (the reader makes names such as "(" from malformed text) or a length is not finite.
+  const std::string written = t.to_newick(true);
+  bool plain = written.find("inf") == std::string::npos && written.find("nan") == std::string::npos;
+  for (const std::string& name : t.tip_names()) plain = plain && name.find_first_of("(),:;") == std::string::npos;
+  if (plain && phylogeny().parse_newick(written).to_newick(true) != written) __builtin_trap();
+
+  const phylogeny result = (choice & 1) ? std::move(t).include_taxa(names) : std::move(t).exclude_taxa(names);
+  const std::string out = result.to_newick(true);
+  return out.empty() ? 1 : 0;
+}

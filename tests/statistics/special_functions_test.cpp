@@ -1,0 +1,272 @@
+// Special functions and distribution tails: the documented values, the fatal checks, the
+// quiet NaN outside the gamma and beta domains, and a grid against independent references.
+#include "statistics/special_functions.h"
+
+#include "reference_functions.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace heartwood {
+namespace {
+
+using testing::fatal_text;
+using testing::run_in_child;
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// Digits agree to `digits` significant figures.
+void expect_significant(double expected, double actual, int digits, const std::string& what) {
+  const double tolerance = 0.5 * std::pow(10.0, -(digits - 1)) * std::fabs(expected);
+  EXPECT_NEAR(actual, expected, tolerance) << what;
+}
+
+TEST(SingleprecisionFamily, DocumentedValues) {
+  struct case_row {
+    const char* what;
+    std::function<float()> compute;
+    double expected;
+    int digits;
+  };
+  const std::vector<case_row> cases = {
+      {"gammq(1, 2)", [] { return gammq(1, 2); }, 0.135335, 6},
+      {"gammp(1, 2)", [] { return gammp(1, 2); }, 0.864665, 6},
+      {"chi_square_upper_tail(3.841459, 1)", [] { return chi_square_upper_tail(3.841459, 1); }, 0.05, 6},
+      {"f_upper_tail(1, 10, 4.964603)", [] { return f_upper_tail(1, 10, 4.964603f); }, 0.05, 6},
+      {"betai(2, 3, 0.5)", [] { return betai(2, 3, 0.5f); }, 0.6875, 7},
+      {"lngamma(1)", [] { return lngamma(1); }, 0, 0},
+      {"lngamma(10)", [] { return lngamma(10); }, 12.8018274800814696, 7},
+      {"lngamma(0.5)", [] { return lngamma(0.5f); }, 0.5723649429247001, 7},
+  };
+  for (const case_row& row : cases) {
+    const double got = row.compute();
+    if (row.digits == 0)
+      EXPECT_NEAR(got, row.expected, 1e-6) << row.what;
+    else
+      expect_significant(row.expected, got, row.digits, row.what);
+  }
+}
+
+TEST(SingleprecisionFamily, ExactEnds) {
+  for (float a : {0.1f, 1.0f, 2.5f, 40.0f}) {
+    EXPECT_EQ(gammp(a, 0), 0.0f) << a;
+    EXPECT_EQ(gammq(a, 0), 1.0f) << a;
+    EXPECT_EQ(betai(a, 3, 0), 0.0f) << a;
+    EXPECT_EQ(betai(a, 3, 1), 1.0f) << a;
+  }
+  EXPECT_EQ(f_upper_tail(1, 10, 0), 1.0f);
+  EXPECT_EQ(chi_square_upper_tail(0, 3), 1.0f);
+  EXPECT_EQ(chi_square_upper_tail(-4, 3), 1.0f);
+  EXPECT_EQ(chi_square_upper_tail(nan_value, 3), 1.0f);
+  float value = -1;
+  float log_gamma = 0;
+  gser(value, 2.5f, 0, log_gamma);
+  EXPECT_EQ(value, 0.0f);
+  EXPECT_NEAR(log_gamma, 0.2846828704729192, 1e-6);  // ln Γ(2.5), written on every path
+}
+
+// The single-precision result of the chi-square tail is the float rounding of a computation
+// whose own error shows in the eighth significant digit: close to, but not equal to, the exact
+// tail.
+TEST(SingleprecisionFamily, ResultsAreSinglePrecision) {
+  const double exact = static_cast<double>(
+      1 - testing::reference_lower_gamma(0.5L, static_cast<long double>(static_cast<float>(3.841459 / 2))));
+  const double got = chi_square_upper_tail(3.841459, 1);
+  EXPECT_EQ(static_cast<double>(static_cast<float>(got)), got);
+  EXPECT_NE(got, exact);
+  EXPECT_NEAR(got, exact, 1e-7);
+}
+
+// Outside the gamma and beta domains the functions give a quiet NaN instead of garbage.
+TEST(SingleprecisionFamily, QuietNanOutsideTheDomain) {
+  for (float x : {0.0f, -1.0f, -2.5f, std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_TRUE(std::isnan(lngamma(x))) << x;
+  struct parameters {
+    float a;
+    float b;
+    float x;
+  };
+  for (const parameters& p : std::vector<parameters>{{0, 1, 0.5f}, {1, 0, 0.5f}, {-1, 2, 0.3f}, {2, -3, 0.9f},
+                                                     {0, 0, 0}, {0, 2, 1}}) {
+    EXPECT_TRUE(std::isnan(betai(p.a, p.b, p.x))) << p.a << " " << p.b << " " << p.x;
+    EXPECT_TRUE(std::isnan(betacf(p.a, p.b, p.x))) << p.a << " " << p.b << " " << p.x;
+  }
+  // Zero degrees of freedom reach betai with a or b equal to 0.
+  EXPECT_TRUE(std::isnan(f_upper_tail(0, 10, 2)));
+  EXPECT_TRUE(std::isnan(f_upper_tail(3, 0, 2)));
+}
+
+TEST(DoublePrecisionFunctions, DocumentedValues) {
+  struct case_row {
+    const char* what;
+    double got;
+    double expected;
+  };
+  const std::vector<case_row> cases = {
+      {"tprob(1, 1)", tprob(1, 1), 0.75},
+      {"tprob(1, 2)", tprob(1, 2), 0.7886751346},
+      {"tprob(1, 3)", tprob(1, 3), 0.8044988905},
+      {"tprob(1, 4)", tprob(1, 4), 0.8130495168},
+      {"tprob(-2, 5)", tprob(-2, 5), 0.05096973941},
+      {"tprob(2, 5)", tprob(2, 5), 0.9490302606},
+      {"twice_density_complement(0)", twice_density_complement(0), 1.202115439},
+      {"normal_cdf(1)", normal_cdf(1), 0.8413447461},
+      {"normal_cdf(-1)", normal_cdf(-1), 0.1586552539},
+      {"normal_quantile(0.975)", normal_quantile(0.975), 1.959963985},
+  };
+  for (const case_row& row : cases) expect_significant(row.expected, row.got, 10, row.what);
+  for (int df : {1, 2, 3, 4, 5, 6, 17, 100}) EXPECT_DOUBLE_EQ(tprob(0, df), 0.5) << df;
+  EXPECT_EQ(normal_cdf(0), 0.5);
+  EXPECT_EQ(normal_quantile(0.5), 0.0);
+}
+
+TEST(DoublePrecisionFunctions, SpecialArguments) {
+  EXPECT_EQ(normal_cdf(infinity), 1.0);
+  EXPECT_EQ(normal_cdf(-infinity), 0.0);
+  EXPECT_TRUE(std::isnan(normal_cdf(nan_value)));
+  EXPECT_EQ(normal_quantile(0), -infinity);
+  EXPECT_EQ(normal_quantile(1), infinity);
+  for (double p : {-0.5, 1.5, -infinity, nan_value}) EXPECT_TRUE(std::isnan(normal_quantile(p))) << p;
+  EXPECT_NEAR(twice_density_complement(40), 2.0, 1e-15);
+  EXPECT_DOUBLE_EQ(twice_density_complement(-1.5), twice_density_complement(1.5));
+}
+
+// Relative agreement with a reference, with a floor for values near zero.
+void expect_close(long double reference, double got, double relative, double absolute, const std::string& what) {
+  const double expected = static_cast<double>(reference);
+  EXPECT_NEAR(got, expected, relative * std::fabs(expected) + absolute) << what;
+}
+
+// The arguments of the single-precision routines are floats: the references take the same
+// float values, so the comparison measures the routines' own error (a few units in the
+// seventh significant digit, more where a large exponent is rounded to float).
+TEST(ReferenceGrid, IncompleteGamma) {
+  for (float a : {0.05f, 0.5f, 1.0f, 1.5f, 3.0f, 7.5f, 20.0f, 60.0f}) {
+    for (float x : {0.001f, 0.1f, 0.7f, 1.0f, 2.5f, 6.0f, 15.0f, 30.0f, 55.0f, 80.0f}) {
+      const long double lower = testing::reference_lower_gamma(a, x);
+      const long double upper = 1 - lower;
+      const std::string what = "a=" + std::to_string(a) + " x=" + std::to_string(x);
+      if (lower > 1e-30L) expect_close(lower, gammp(a, x), 2e-5, 1e-37, "P " + what);
+      if (upper > 1e-12L) expect_close(upper, gammq(a, x), 2e-5, 1e-37, "Q " + what);
+    }
+  }
+}
+
+TEST(ReferenceGrid, LogGamma) {
+  for (float x : {1e-4f, 0.01f, 0.3f, 0.9f, 1.7f, 2.0f, 3.3f, 11.0f, 47.5f, 300.0f, 1e4f, 1e6f}) {
+    const long double reference = testing::reference_lngamma(x);
+    expect_close(reference, lngamma(x), 3e-7, 2e-7, "lngamma " + std::to_string(x));
+  }
+}
+
+TEST(ReferenceGrid, IncompleteBeta) {
+  for (float a : {0.2f, 0.5f, 1.0f, 2.0f, 4.5f, 12.0f, 40.0f}) {
+    for (float b : {0.3f, 0.5f, 1.0f, 3.0f, 9.0f, 25.0f}) {
+      for (float x : {0.001f, 0.05f, 0.2f, 0.5f, 0.73f, 0.95f, 0.999f}) {
+        const long double reference = testing::reference_betai(a, b, x, 1.0L - x);
+        const std::string what = "a=" + std::to_string(a) + " b=" + std::to_string(b) + " x=" + std::to_string(x);
+        if (reference > 1e-30L) expect_close(reference, betai(a, b, x), 2e-5, 1e-37, what);
+      }
+    }
+  }
+}
+
+TEST(ReferenceGrid, Tails) {
+  for (int df1 : {1, 2, 3, 7, 20}) {
+    for (int df2 : {1, 4, 10, 30, 120}) {
+      for (float f : {0.05f, 0.5f, 1.0f, 2.2f, 4.96f, 15.0f}) {
+        const float x = static_cast<float>(df2 / (df2 + static_cast<double>(df1) * f));
+        const long double one_minus_x = 1.0L - x;
+        const long double reference = testing::reference_betai(0.5L * df2, 0.5L * df1, x, one_minus_x);
+        expect_close(reference, f_upper_tail(df1, df2, f), 2e-5, 1e-12,
+                     "F " + std::to_string(df1) + "," + std::to_string(df2) + " " + std::to_string(f));
+      }
+    }
+  }
+  for (double df : {1.0, 2.0, 5.0, 13.0, 40.0}) {
+    for (double statistic : {0.01, 0.5, 3.841459, 9.0, 25.0, 70.0}) {
+      const long double reference =
+          1 - testing::reference_lower_gamma(static_cast<float>(df / 2), static_cast<float>(statistic / 2));
+      if (reference > 1e-12L)
+        expect_close(reference, chi_square_upper_tail(statistic, df), 2e-5, 1e-12,
+                     "chi " + std::to_string(df) + " " + std::to_string(statistic));
+    }
+  }
+}
+
+TEST(ReferenceGrid, StudentT) {
+  for (int df : {1, 2, 3, 4, 5, 6, 9, 10, 25, 60, 301}) {
+    for (double t : {0.05, 0.3, 1.0, 1.96, 3.5, 12.0, 80.0}) {
+      const long double lt = t;
+      const long double half_tail = 0.5L * testing::reference_betai(0.5L * df, 0.5L, df / (df + lt * lt),
+                                                                      lt * lt / (df + lt * lt));
+      const std::string what = "df=" + std::to_string(df) + " t=" + std::to_string(t);
+      expect_close(1 - half_tail, tprob(t, df), 1e-12, 1e-15, what);
+      expect_close(half_tail, tprob(-t, df), 1e-9, 1e-15, what + " (lower)");
+    }
+  }
+}
+
+TEST(ReferenceGrid, Normal) {
+  for (double x = -12; x <= 12; x += 0.37) {
+    const long double reference = testing::reference_normal_cdf(x);
+    // Cody's approximations are good to about 1e-15 relative. The switch to the asymptotic
+    // form at |x| = 4 comes before that form's own range (from |x| = 4√2), which costs accuracy
+    // in between: up to about 2e-11 relative just beyond 4.
+    const bool early_asymptotic = std::fabs(x) > 4 && std::fabs(x) < 5.66;
+    expect_close(reference, normal_cdf(x), early_asymptotic ? 5e-11 : 1e-14, 1e-300, "cdf " + std::to_string(x));
+  }
+  for (double p : {1e-12, 1e-8, 1e-4, 0.001, 0.01, 0.05, 0.08, 0.1, 0.3, 0.5, 0.7, 0.9, 0.92, 0.975, 0.999,
+                   0.99999}) {
+    const long double reference = testing::reference_normal_quantile(p);
+    // The central and tail approximations are good to a few units in the ninth decimal.
+    EXPECT_NEAR(normal_quantile(p), static_cast<double>(reference), 1e-8) << p;
+  }
+}
+
+// Every check of the family ends the engine with run_time_error's three lines and status 1.
+TEST(SpecialFunctionFailures, FatalMessages) {
+  struct case_row {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  };
+  const std::vector<case_row> cases = {
+      {"gser x < 0", [] { float v, g; gser(v, 1, -1, g); }, "x less than 0 in routine gser"},
+      {"gser x NaN", [] { float v, g; gser(v, 1, std::numeric_limits<float>::quiet_NaN(), g); },
+       "x less than 0 in routine gser"},
+      {"gser iterations", [] { gammp(1000, 999); }, "a too large, ITMAX too small in routine gser"},
+      {"gcf iterations", [] { gammq(1e4f, 1e4f + 2); }, "a too large, ITMAX too small in gcf"},
+      {"gammp a = 0", [] { gammp(0, 1); }, "Invalid arguments in routine gammp"},
+      {"gammp x < 0", [] { gammp(1, -0.5f); }, "Invalid arguments in routine gammp"},
+      {"gammp a NaN", [] { gammp(std::numeric_limits<float>::quiet_NaN(), 1); }, "Invalid arguments in routine gammp"},
+      {"gammq a < 0", [] { gammq(-2, 1); }, "Invalid arguments in routine gammq"},
+      {"gammq x NaN", [] { gammq(1, std::numeric_limits<float>::quiet_NaN()); }, "Invalid arguments in routine gammq"},
+      {"betacf iterations", [] { betai(1e5f, 1e5f, 0.5f); }, "a or b too big, or MAXIT too small in betacf function"},
+      {"betai x < 0", [] { betai(2, 3, -0.1f); }, "Bad x in routine betai function"},
+      {"betai x > 1", [] { betai(2, 3, 1.1f); }, "Bad x in routine betai function"},
+      {"betai x NaN", [] { betai(2, 3, std::numeric_limits<float>::quiet_NaN()); }, "Bad x in routine betai function"},
+      {"betai x checked before a", [] { betai(0, 3, 2); }, "Bad x in routine betai function"},
+      {"F negative", [] { f_upper_tail(1, 10, -3); }, "Bad x in routine betai function"},
+      {"chi-square df = 0", [] { chi_square_upper_tail(2, 0); }, "Invalid arguments in routine gammq"},
+      {"chi-square df < 0", [] { chi_square_upper_tail(2, -3); }, "Invalid arguments in routine gammq"},
+      {"tprob df = 0", [] { tprob(1, 0); }, "tprob function is mishandled"},
+      {"tprob df < 0", [] { tprob(1, -4); }, "tprob function is mishandled"},
+  };
+  for (const case_row& row : cases) {
+    const auto result = run_in_child(row.call);
+    EXPECT_EQ(result.status, 1) << row.what;
+    EXPECT_EQ(result.err, fatal_text(row.message)) << row.what;
+    EXPECT_EQ(result.out, "") << row.what;
+  }
+}
+
+}  // namespace
+}  // namespace heartwood

@@ -1,0 +1,166 @@
+// Moments, mean and variance, the two-sample t test and the bias-corrected bootstrap interval.
+#include "statistics/descriptive.h"
+
+#include "engine/platform/console.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+namespace heartwood {
+namespace {
+
+using testing::crlf;
+using testing::fatal_text;
+using testing::run_in_child;
+using testing::stream_capture;
+
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+TEST(Moment, PrintsOneLineOnStandardOutput) {
+  const auto result = run_in_child([] { moment({1, 2, 3, 4, 10}); });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            crlf("mean = 4, SD = 3.53553, variance = 12.5, skewness = 0.814587, kurtosis = -1.21568, N = 5\n"));
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Moment, Record) {
+  stream_capture capture(std::cout);
+  const moments m = moment({1, 2, 3, 4, 10});
+  EXPECT_EQ(m.n, 5);
+  EXPECT_DOUBLE_EQ(m.mean, 4);
+  EXPECT_DOUBLE_EQ(m.variance, 12.5);
+  EXPECT_DOUBLE_EQ(m.sd, std::sqrt(12.5));
+  EXPECT_DOUBLE_EQ(m.average_deviation, 2.4);
+  // Σd³ = 180 and Σd⁴ = 1394 for the deviations −3, −2, −1, 0, 6.
+  EXPECT_DOUBLE_EQ(m.skewness, 180 / (5 * 12.5 * std::sqrt(12.5)));
+  EXPECT_DOUBLE_EQ(m.kurtosis, 1394 / (5 * 12.5 * 12.5) - 3);
+  EXPECT_EQ(capture.text().substr(0, 9), "mean = 4,");
+}
+
+TEST(MeanAndVariance, Values) {
+  EXPECT_DOUBLE_EQ(sample_mean({2, 4, 9}), 5);
+  EXPECT_DOUBLE_EQ(sample_variance({2, 4, 9}), 13);
+  EXPECT_DOUBLE_EQ(sample_mean({-1.5}), -1.5);
+  // One value: the divisor is 0 and the variance is not a number, as the t test expects.
+  EXPECT_TRUE(std::isnan(sample_variance({7})));
+}
+
+TEST(TTest, PrintsOnTheReportStream) {
+  const auto result = run_in_child([] {
+    report_stream() << std::setprecision(6);
+    two_sample_t_test({1, 2, 3, 4, 5}, {3, 4, 5, 6, 7, 8});
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, crlf("t = -2.36189, d.f. = 9, p = 0.0424698\n"));
+}
+
+TEST(TTest, Records) {
+  stream_capture capture(report_stream());
+  struct case_row {
+    std::vector<double> first;
+    std::vector<double> second;
+    double t;
+    double p;
+    int df;
+  };
+  const std::vector<case_row> cases = {
+      {{1, 2, 3, 4, 5}, {3, 4, 5, 6, 7, 8}, -2.5 / std::sqrt(11.0 / 30 * 27.5 / 9), 0.04247, 9},
+      {{1, 2, 3}, {0, 2, 4}, 0, 1, 4},       // equal means, positive variance
+      {{1, 1, 1}, {2, 2}, -infinity, 0, 3},  // different means, no variance
+  };
+  for (const case_row& row : cases) {
+    const t_test_result r = two_sample_t_test(row.first, row.second);
+    EXPECT_DOUBLE_EQ(r.t, row.t);
+    EXPECT_NEAR(r.p, row.p, 1e-5);
+    EXPECT_EQ(r.df, row.df);
+    // p is the single-precision tail widened to double.
+    EXPECT_EQ(static_cast<double>(static_cast<float>(r.p)), r.p);
+  }
+}
+
+TEST(TTest, PrintTTestUsesTheStreamPrecision) {
+  const auto result = run_in_child([] {
+    report_stream() << std::setprecision(3);
+    print_t_test({1.23456, 0.0424698, 12});
+  });
+  EXPECT_EQ(result.out, crlf("t = 1.23, d.f. = 12, p = 0.0425\n"));
+}
+
+TEST(BootstrapInterval, Examples) {
+  struct case_row {
+    std::vector<double> replicates;
+    double alpha;
+    double lower;
+    double upper;
+  };
+  const std::vector<case_row> cases = {
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.2, 1, 10},
+      {{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0.2, 1, 10},  // sorted by the routine
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 50}, 0.2, 9, 50},
+      {{4, 4, 4, 4}, 0.05, 4, 4},  // k = 0: z0 is −∞ and both ends are the common value
+      {{2.5}, 0.5, 2.5, 2.5},
+  };
+  for (const case_row& row : cases) {
+    const bootstrap_interval interval = bias_corrected_interval(row.replicates, row.alpha);
+    EXPECT_EQ(interval.lower, row.lower);
+    EXPECT_EQ(interval.upper, row.upper);
+  }
+}
+
+// A replicate that is not a number sorts last instead of breaking the sort; the mean is then
+// not a number, nothing lies below it, and both ends are the smallest replicate.
+TEST(BootstrapInterval, NotANumberAmongTheReplicates) {
+  std::vector<double> replicates;
+  for (int i = 0; i < 200; ++i) replicates.push_back(i % 7 == 0 ? nan_value : 100.0 - i);
+  const bootstrap_interval interval = bias_corrected_interval(replicates, 0.1);
+  EXPECT_EQ(interval.lower, -99);
+  EXPECT_EQ(interval.upper, -99);
+}
+
+TEST(DescriptiveFailures, FatalMessages) {
+  struct case_row {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  };
+  const std::vector<case_row> cases = {
+      {"moment of nothing", [] { moment({}); }, "n must be at least 2 in moment"},
+      {"moment of one value", [] { moment({3}); }, "n must be at least 2 in moment"},
+      {"moment of equal values", [] { moment({2, 2, 2}); }, "No skew/kurtosis when variance = 0 (in moment)"},
+      {"moment of a NaN", [] { moment({1, nan_value}); }, "No skew/kurtosis when variance = 0 (in moment)"},
+      {"mean of nothing", [] { sample_mean({}); }, "n must be at least 1 in sample_mean"},
+      {"variance of nothing", [] { sample_variance({}); }, "n must be at least 1 in sample_variance"},
+      {"t test of an empty sample", [] { two_sample_t_test({}, {1, 2}); }, "n must be at least 1 in sample_mean"},
+      {"t test of one value", [] { two_sample_t_test({1}, {1, 2, 4}); }, "Bad x in routine betai function"},
+      {"t test without variance, equal means", [] { two_sample_t_test({3, 3}, {3, 3, 3}); },
+       "Bad x in routine betai function"},
+      {"interval of nothing", [] { bias_corrected_interval({}, 0.05); },
+       "n must be at least 1 in bias_corrected_interval"},
+      {"alpha 0", [] { bias_corrected_interval({1, 2}, 0); },
+       "alpha must lie between 0 and 1 in bias_corrected_interval"},
+      {"alpha 1", [] { bias_corrected_interval({1, 2}, 1); },
+       "alpha must lie between 0 and 1 in bias_corrected_interval"},
+      {"alpha negative", [] { bias_corrected_interval({1, 2}, -0.05); },
+       "alpha must lie between 0 and 1 in bias_corrected_interval"},
+      {"alpha NaN", [] { bias_corrected_interval({1, 2}, nan_value); },
+       "alpha must lie between 0 and 1 in bias_corrected_interval"},
+  };
+  for (const case_row& row : cases) {
+    const auto result = run_in_child(row.call);
+    EXPECT_EQ(result.status, 1) << row.what;
+    EXPECT_EQ(result.err, fatal_text(row.message)) << row.what;
+    EXPECT_EQ(result.out, "") << row.what;  // nothing is printed before the check
+  }
+}
+
+}  // namespace
+}  // namespace heartwood

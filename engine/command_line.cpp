@@ -52,9 +52,9 @@ int run_engine(int argc, const char* const* argv) {
               << std::endl;
     return 1;
   }
-  const std::string tree_text = argv[1], taxa = argv[2], mode = argv[3], code = argv[4];
+  const std::string taxa = argv[2], mode = argv[3], code = argv[4];
 
-  phylogeny t = phylogeny().parse_newick(tree_text);
+  phylogeny t = phylogeny().parse_newick(argv[1]);
   if (mode != "1" && mode != "2") report_error("mode must be 1 (exclude) or 2 (include)", "Exiting system", true);
   const name_list names = split_taxa_argument(taxa);
 

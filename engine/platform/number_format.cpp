@@ -128,21 +128,21 @@ bool number_text(std::string_view text, char* buffer, std::size_t capacity, std:
 }
 }  // namespace
 
-std::optional<float> read_float_prefix(std::string_view text) {
+namespace {
+// Reads the decimal prefix with `convert` (strtof_l or strtod_l) in the C locale.
+template <typename Number>
+std::optional<Number> read_decimal_prefix(std::string_view text, Number (*convert)(const char*, char**, locale_t)) {
   char buffer[128];
   std::string spill;
   const char* start = nullptr;
   if (!number_text(text, buffer, sizeof buffer, spill, start)) return std::nullopt;
-  return strtof_l(start, nullptr, c_locale());
+  return convert(start, nullptr, c_locale());
 }
+}  // namespace
 
-std::optional<double> read_double_prefix(std::string_view text) {
-  char buffer[128];
-  std::string spill;
-  const char* start = nullptr;
-  if (!number_text(text, buffer, sizeof buffer, spill, start)) return std::nullopt;
-  return strtod_l(start, nullptr, c_locale());
-}
+std::optional<float> read_float_prefix(std::string_view text) { return read_decimal_prefix<float>(text, strtof_l); }
+
+std::optional<double> read_double_prefix(std::string_view text) { return read_decimal_prefix<double>(text, strtod_l); }
 
 std::optional<int> read_int_prefix(std::string_view text) {
   std::size_t i = 0;

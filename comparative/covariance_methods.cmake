@@ -1,3 +1,6 @@
 # Covariance matrix, lambda and selection searches, phylogenetic regression and meta-analysis.
 target_sources(heartwood_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/covariance_matrix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gls_fit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gls_estimators.cpp
 )

@@ -13,6 +13,12 @@
 #include <string_view>
 #include <vector>
 
+namespace NEWMAT {
+class Matrix;
+class ColumnVector;
+class LowerTriangularMatrix;
+}  // namespace NEWMAT
+
 namespace heartwood {
 
 using node_tree = tree<node_info>;
@@ -89,6 +95,28 @@ class phylogeny : public node_tree {
   std::string write_newick_file(const char* file_name, bool with_lengths, bool append) const;
 
   // ---- Comparative methods: covariance matrix and likelihood searches ----
+  // (comparative/covariance_matrix.h, comparative/lambda_search.h)
+
+  // The Brownian-motion covariance matrix of the tips, rows and columns in the order of the
+  // tree's Newick text. It is read back from that text, so every length has passed through six
+  // significant digits and single precision. Ends the engine through run_time_error when the
+  // text is unbalanced or the tree holds an empty clade or a tip name with a Newick mark.
+  NEWMAT::Matrix covariance_matrix() const;
+  // The Ornstein-Uhlenbeck covariance of the tips with selection strength alpha.
+  NEWMAT::Matrix tree_ou_covariance(double alpha) const;
+
+  // Matrix routines that read nothing of the tree.
+  static bool has_nonnegative_minors(const NEWMAT::Matrix& a);
+  static NEWMAT::Matrix ou_correlation(const NEWMAT::Matrix& a, int n, float alpha);
+  static NEWMAT::LowerTriangularMatrix inverse_cholesky(const NEWMAT::Matrix& a, int n);
+  static NEWMAT::Matrix mean_diagonal_ratio(const NEWMAT::Matrix& v);
+  static NEWMAT::Matrix scale_by_max(const NEWMAT::Matrix& a);
+  static NEWMAT::Matrix one_minus(const NEWMAT::Matrix& a);
+
+  // Maximum-likelihood grid searches on the tree's covariance matrix; y holds one value per
+  // tip in the matrix's order. Both print their result on the report stream.
+  double estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) const;
+  double estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const;
 
   // ---- Comparative methods: tree shape, distances, resolution and simulation ----
 };

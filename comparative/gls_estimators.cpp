@@ -1,0 +1,99 @@
+// The single generalised-least-squares estimators of the lambda and selection models, each
+// with its own inversions through the matrix library, and the two covariance transforms.
+#include "comparative/lambda_search.h"
+
+#include <cmath>
+
+namespace heartwood {
+namespace {
+
+NEWMAT::ColumnVector ones_like(const NEWMAT::ColumnVector& y) {
+  NEWMAT::ColumnVector ones(y.Nrows());
+  ones = 1.0;
+  return ones;
+}
+
+// ln of exp(Q) / sqrt(det V) / (6.2831853 s2)^(n/2), the logarithm taken of the product.
+double log_likelihood_of(double quadratic, double variance, int n, const NEWMAT::Matrix& v) {
+  const double exponent = (-1.0 / (2.0 * variance)) * quadratic;
+  const double scale = 1.0 / std::pow(6.2831853 * variance, n / 2.0);
+  const double front = (1.0 / std::sqrt(v.Determinant())) * scale;
+  return std::log(std::exp(exponent) * front);
+}
+
+}  // namespace
+
+double gls_mean(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
+  const NEWMAT::ColumnVector ones = ones_like(y);
+  const NEWMAT::Matrix weight = ones.t() * v.i() * ones;
+  const NEWMAT::Matrix weighted = ones.t() * v.i() * y;
+  const NEWMAT::Matrix mean = weight.i() * weighted;
+  return mean(1, 1);
+}
+
+double gls_variance(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean) {
+  const int n = y.Nrows();
+  const double factor = 1.0 / (n - 1.0);
+  const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
+  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  return factor * quadratic(1, 1);
+}
+
+NEWMAT::Matrix lambda_transform(const NEWMAT::Matrix& v, double lambda) {
+  NEWMAT::Matrix w = v;
+  const int columns = v.Ncols();
+  for (int i = 1; i <= columns; ++i)
+    for (int j = 1; j <= columns; ++j)
+      if (i != j) w(i, j) = v(i, j) * lambda;
+  return w;
+}
+
+double gls_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean, double variance) {
+  const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
+  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);
+}
+
+double lambda_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double lambda) {
+  const NEWMAT::Matrix w = lambda_transform(v, lambda);
+  const double mean = gls_mean(y, w);
+  const double variance = gls_variance(y, w, mean);
+  return gls_log_likelihood(y, w, mean, variance);
+}
+
+NEWMAT::Matrix ou_covariance(const NEWMAT::Matrix& v, double alpha) {
+  NEWMAT::Matrix w(v.Nrows(), v.Ncols());
+  w = 0.0;
+  const double minus_two_alpha = -2.0 * alpha;
+  const double two_alpha = 2.0 * alpha;
+  for (int i = 1; i <= v.Ncols(); ++i)
+    for (int j = 1; j <= v.Nrows(); ++j)
+      w(i, j) = std::exp((v(i, i) - v(i, j)) * minus_two_alpha) * (1.0 - std::exp(minus_two_alpha * v(i, j))) / two_alpha;
+  return w;
+}
+
+NEWMAT::Matrix phylogeny::tree_ou_covariance(double alpha) const { return ou_covariance(covariance_matrix(), alpha); }
+
+double gls_mean_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x) {
+  const NEWMAT::Matrix weight = x.t() * v.i() * x;
+  const NEWMAT::Matrix weighted = x.t() * v.i() * y;
+  const NEWMAT::Matrix b = weight.i() * weighted;
+  return b(1, 1);
+}
+
+double gls_variance_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x, double b) {
+  const int n = v.Nrows();
+  const double factor = 1.0 / n;
+  const NEWMAT::Matrix residual = y - x * b;
+  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  return factor * quadratic(1, 1);
+}
+
+double gls_log_likelihood_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x, double b,
+                            double variance) {
+  const NEWMAT::Matrix residual = y - x * b;
+  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);
+}
+
+}  // namespace heartwood

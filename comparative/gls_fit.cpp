@@ -1,0 +1,165 @@
+// One factorization per covariance matrix, reused for the mean, the variance, the determinant
+// and the log-likelihood of a generalised-least-squares fit of a constant mean.
+#include "comparative/gls_fit.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace heartwood {
+
+gls_fitter::gls_fitter(const NEWMAT::ColumnVector& y)
+    : n_(y.Nrows()),
+      y_(static_cast<std::size_t>(n_)),
+      matrix_(static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_)),
+      ones_(static_cast<std::size_t>(n_)),
+      values_(static_cast<std::size_t>(n_)),
+      residual_(static_cast<std::size_t>(n_)),
+      pivot_(static_cast<std::size_t>(n_)) {
+  for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
+}
+
+// W = U'U with U upper triangular, written over the upper triangle row by row; the update of
+// the trailing rows runs along contiguous rows. False when a pivot is not positive.
+bool gls_fitter::factor_cholesky(double& log_determinant) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  double* const a = matrix_.data();
+  log_determinant = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    double* const row_j = a + j * n;
+    const double pivot = row_j[j];
+    if (!(pivot > 0.0)) return false;
+    const double u = std::sqrt(pivot);
+    row_j[j] = u;
+    log_determinant += 2.0 * std::log(u);
+    for (std::size_t k = j + 1; k < n; ++k) row_j[k] /= u;
+    for (std::size_t i = j + 1; i < n; ++i) {
+      const double factor = row_j[i];
+      double* const row_i = a + i * n;
+      for (std::size_t k = i; k < n; ++k) row_i[k] -= factor * row_j[k];
+    }
+  }
+  return true;
+}
+
+void gls_fitter::solve_cholesky_transposed(double* b) const {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const double* const a = matrix_.data();
+  for (std::size_t j = 0; j < n; ++j) {
+    const double* const row_j = a + j * n;
+    const double x = b[j] / row_j[j];
+    b[j] = x;
+    for (std::size_t i = j + 1; i < n; ++i) b[i] -= row_j[i] * x;
+  }
+}
+
+// PW = LU with partial pivoting, L unit lower and U upper, both written over W. False when a
+// pivot column is all zeros (W singular).
+bool gls_fitter::factor_lu(double& log_determinant, int& determinant_sign) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  double* const a = matrix_.data();
+  log_determinant = 0.0;
+  determinant_sign = 1;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::size_t best = j;
+    for (std::size_t i = j + 1; i < n; ++i)
+      if (std::fabs(a[i * n + j]) > std::fabs(a[best * n + j])) best = i;
+    pivot_[j] = static_cast<int>(best);
+    if (best != j) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[j * n + k], a[best * n + k]);
+      determinant_sign = -determinant_sign;
+    }
+    const double pivot = a[j * n + j];
+    if (pivot == 0.0) return false;
+    if (pivot < 0.0) determinant_sign = -determinant_sign;
+    log_determinant += std::log(std::fabs(pivot));
+    const double* const row_j = a + j * n;
+    for (std::size_t i = j + 1; i < n; ++i) {
+      double* const row_i = a + i * n;
+      const double factor = row_i[j] / pivot;
+      row_i[j] = factor;
+      for (std::size_t k = j + 1; k < n; ++k) row_i[k] -= factor * row_j[k];
+    }
+  }
+  return true;
+}
+
+void gls_fitter::solve_lu(double* b) const {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const double* const a = matrix_.data();
+  for (std::size_t j = 0; j < n; ++j) std::swap(b[j], b[static_cast<std::size_t>(pivot_[j])]);
+  for (std::size_t i = 1; i < n; ++i) {
+    double sum = b[i];
+    for (std::size_t k = 0; k < i; ++k) sum -= a[i * n + k] * b[k];
+    b[i] = sum;
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double sum = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) sum -= a[i * n + k] * b[k];
+    b[i] = sum / a[i * n + i];
+  }
+}
+
+gls_fit gls_fitter::fit(double variance_factor) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  const double* const a = matrix_.data();
+  bool symmetric = true;
+  for (std::size_t i = 0; i < n && symmetric; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (!(a[i * n + j] == a[j * n + i])) {
+        symmetric = false;
+        break;
+      }
+
+  gls_fit result;
+  double log_determinant = 0.0;
+  int determinant_sign = 1;
+  const bool factored = symmetric ? factor_cholesky(log_determinant) : factor_lu(log_determinant, determinant_sign);
+  if (!factored) return result;
+
+  for (std::size_t i = 0; i < n; ++i) ones_[i] = 1.0;
+  values_ = y_;
+  double ones_weight = 0.0;  // 1' W^-1 1
+  double ones_values = 0.0;  // 1' W^-1 y
+  if (symmetric) {
+    solve_cholesky_transposed(ones_.data());
+    solve_cholesky_transposed(values_.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      ones_weight += ones_[i] * ones_[i];
+      ones_values += ones_[i] * values_[i];
+    }
+  } else {
+    solve_lu(ones_.data());
+    solve_lu(values_.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      ones_weight += ones_[i];
+      ones_values += values_[i];
+    }
+  }
+  result.mean = ones_values / ones_weight;
+
+  double quadratic = 0.0;  // r' W^-1 r
+  for (std::size_t i = 0; i < n; ++i) residual_[i] = y_[i] - result.mean;
+  if (symmetric) {
+    solve_cholesky_transposed(residual_.data());
+    for (std::size_t i = 0; i < n; ++i) quadratic += residual_[i] * residual_[i];
+  } else {
+    values_ = residual_;
+    solve_lu(values_.data());
+    for (std::size_t i = 0; i < n; ++i) quadratic += residual_[i] * values_[i];
+  }
+  result.variance = variance_factor * quadratic;
+
+  // A Cholesky factor exists only for a positive-definite matrix; the sign decides for LU (the
+  // determinant's value itself may underflow or overflow without saying anything about it).
+  if (determinant_sign < 0 || !(result.variance > 0.0)) return result;
+  const double determinant = std::exp(log_determinant);
+  result.has_likelihood = true;
+  const double exponent = (-1.0 / (2.0 * result.variance)) * quadratic;
+  const double scale = 1.0 / std::pow(6.2831853 * result.variance, n_ / 2.0);
+  const double front = (1.0 / std::sqrt(determinant)) * scale;
+  result.log_likelihood = std::log(std::exp(exponent) * front);
+  return result;
+}
+
+}  // namespace heartwood

@@ -1,0 +1,55 @@
+// The fit behind the lambda and selection-strength grids: a generalised-least-squares mean,
+// variance and Gaussian log-likelihood under one covariance matrix, from a single
+// factorization of that matrix into buffers that are reused from one grid point to the next.
+#pragma once
+
+#include <newmat/newmat.h>
+
+#include <limits>
+#include <vector>
+
+namespace heartwood {
+
+struct gls_fit {
+  // False when the matrix is not positive definite (not a covariance matrix at all) or the
+  // variance is not positive: the point then has no likelihood.
+  bool has_likelihood = false;
+  double mean = std::numeric_limits<double>::quiet_NaN();
+  double variance = std::numeric_limits<double>::quiet_NaN();
+  double log_likelihood = std::numeric_limits<double>::quiet_NaN();
+};
+
+class gls_fitter {
+ public:
+  explicit gls_fitter(const NEWMAT::ColumnVector& y);
+
+  int size() const { return n_; }
+  // The n x n matrix of the next fit, row by row; the caller fills it before each fit, and the
+  // fit overwrites it with its factors.
+  double* matrix() { return matrix_.data(); }
+
+  // The mean (1' W^-1 1)^-1 (1' W^-1 y), the variance factor * r' W^-1 r with r = y - mean,
+  // and ln of exp(-r' W^-1 r / (2 variance)) / sqrt(det W) / (6.2831853 variance)^(n/2),
+  // where the logarithm is taken of the product, as the reports have always done it.
+  // A symmetric W is factored by Cholesky (which also tells whether it is positive definite);
+  // any other W by LU with partial pivoting, and it counts as positive definite when it is
+  // not singular and the sign of its determinant is positive.
+  gls_fit fit(double variance_factor);
+
+ private:
+  bool factor_cholesky(double& log_determinant);
+  bool factor_lu(double& log_determinant, int& determinant_sign);
+  // Solves W x = b in place with the factors of the last factorization.
+  void solve_cholesky_transposed(double* b) const;  // U' x = b, W = U'U
+  void solve_lu(double* b) const;
+
+  int n_;
+  std::vector<double> y_;
+  std::vector<double> matrix_;
+  std::vector<double> ones_;
+  std::vector<double> values_;
+  std::vector<double> residual_;
+  std::vector<int> pivot_;
+};
+
+}  // namespace heartwood

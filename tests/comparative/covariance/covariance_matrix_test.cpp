@@ -1,0 +1,244 @@
+// Tests of the phylogenetic covariance matrix, the shared-branch matrix and the matrix routines.
+#include "comparative/covariance_matrix.h"
+
+#include "process_runner.h"
+#include "report_capture.h"
+
+#include <gtest/gtest.h>
+#include <newmat/newmatap.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace heartwood {
+namespace {
+
+using testing::column;
+using testing::run_in_child;
+using testing::square_matrix;
+using testing::tree_from;
+
+void expect_matrix_eq(const NEWMAT::Matrix& actual, const NEWMAT::Matrix& expected) {
+  ASSERT_EQ(actual.Nrows(), expected.Nrows());
+  ASSERT_EQ(actual.Ncols(), expected.Ncols());
+  for (int i = 1; i <= expected.Nrows(); ++i)
+    for (int j = 1; j <= expected.Ncols(); ++j) EXPECT_EQ(actual(i, j), expected(i, j)) << "at (" << i << ", " << j << ")";
+}
+
+struct covariance_case {
+  const char* newick;
+  NEWMAT::Matrix expected;
+};
+
+TEST(CovarianceMatrix, ExamplesIncludingTheTokenQuirks) {
+  const covariance_case cases[] = {
+      {"(a:1,(b:2,(c:1,d:1):1):1);", square_matrix({{1, 0, 0, 0}, {0, 3, 1, 1}, {0, 1, 3, 2}, {0, 1, 2, 3}})},
+      // Two tips of one name: the clade marks both, the outer a included.
+      {"((a:1,b:1):1,a:2);", square_matrix({{2, 1, 1}, {1, 2, 1}, {1, 1, 3}})},
+      // A tip named "1" outside a clade whose length texts hold "1" is counted as its member.
+      {"(1:1,(b:1,c:1):2);", square_matrix({{3, 2, 2}, {2, 3, 2}, {2, 2, 3}})},
+      // A tip named like a length elsewhere in the tree, but not inside the clade: no effect.
+      {"(2:1,(b:1,c:1):2);", square_matrix({{1, 0, 0}, {0, 3, 2}, {0, 2, 3}})},
+      // Tips in text order; a polytomy; a nested clade's length added below its parent's.
+      {"((c:0.5,(a:1,b:1):0.25,d:2):1.5,e:4);",
+       square_matrix({{2, 1.5, 1.5, 1.5, 0}, {1.5, 2.75, 1.75, 1.5, 0}, {1.5, 1.75, 2.75, 1.5, 0}, {1.5, 1.5, 1.5, 3.5, 0}, {0, 0, 0, 0, 4}})},
+      {"(a:1);", square_matrix({{1}})},
+      {"();", square_matrix({{0}})},
+  };
+  for (const covariance_case& c : cases) {
+    SCOPED_TRACE(c.newick);
+    expect_matrix_eq(tree_from(c.newick).covariance_matrix(), c.expected);
+  }
+  expect_matrix_eq(phylogeny().covariance_matrix(), square_matrix({{0}}));
+}
+
+TEST(CovarianceMatrix, LengthsPassThroughSixDigitsAndSinglePrecision) {
+  phylogeny t = tree_from("(a:1,(b:1,c:1):1);");
+  for (auto at = t.begin(); at != t.end(); ++at)
+    if (at->name == "a") at->branch_length = 1.23456789;
+    else if (at->is_internal && at->id != 0) at->branch_length = 0.1;
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  EXPECT_EQ(v(1, 1), static_cast<double>(1.23457f));
+  EXPECT_EQ(v(2, 3), static_cast<double>(0.1f));
+  EXPECT_EQ(v(2, 2), 1.0 + static_cast<double>(0.1f));
+}
+
+TEST(CovarianceMatrix, TheTopNodesLengthAndNameNeverCount) {
+  phylogeny t = tree_from("(a:1,(b:2,c:3):4);");
+  t.begin()->branch_length = 7.0;
+  t.begin()->name = "root";
+  expect_matrix_eq(t.covariance_matrix(), square_matrix({{1, 0, 0}, {0, 6, 4}, {0, 4, 7}}));
+}
+
+// Random trees with unique names and lengths that the text carries exactly: the builder must
+// agree with a direct walk that sums the lengths of the shared ancestors of each pair of tips.
+std::string random_newick(std::mt19937& random, int tips) {
+  std::vector<std::string> pieces;
+  for (int i = 0; i < tips; ++i) pieces.push_back("t" + std::to_string(i) + ":" + std::to_string(1 + random() % 8) + ".5");
+  while (pieces.size() > 1) {
+    const std::size_t take = 2 + random() % std::min<std::size_t>(3, pieces.size() - 1);
+    const std::size_t at = random() % (pieces.size() - take + 1);
+    std::string clade = "(";
+    for (std::size_t k = 0; k < take; ++k) clade += (k ? "," : "") + pieces[at + k];
+    clade += "):" + std::to_string(random() % 5) + ".25";
+    pieces.erase(pieces.begin() + static_cast<long>(at), pieces.begin() + static_cast<long>(at + take));
+    pieces.insert(pieces.begin() + static_cast<long>(at), clade);
+  }
+  return "(" + pieces.front() + ");";
+}
+
+NEWMAT::Matrix covariance_by_walk(const phylogeny& t) {
+  using node_type = node_tree::node_type;
+  std::vector<node_type*> tips;
+  for (node_type* at = t.first_in_preorder(); at != t.head_node(); at = node_tree::next_in_preorder(at))
+    if (!at->data.is_internal) tips.push_back(at);
+  const int n = static_cast<int>(tips.size());
+  NEWMAT::Matrix v(n, n);
+  v = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double shared = 0.0;
+      for (node_type* up = tips[i]; up->parent != nullptr; up = up->parent) {
+        bool above_j = false;
+        for (node_type* other = tips[j]; other != nullptr; other = other->parent) above_j = above_j || other == up;
+        if (above_j) shared += up->data.branch_length;
+      }
+      v(i + 1, j + 1) = shared;
+    }
+  return v;
+}
+
+TEST(CovarianceMatrix, AgreesWithADirectWalkOnRandomTrees) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 60; ++round) {
+    const std::string newick = random_newick(random, 2 + round % 23);
+    SCOPED_TRACE(newick);
+    const phylogeny t = tree_from(newick);
+    expect_matrix_eq(t.covariance_matrix(), covariance_by_walk(t));
+  }
+}
+
+TEST(CovarianceMatrix, TreesItCannotReadEndTheEngine) {
+  struct fatal_case {
+    const char* what;
+    std::function<void(phylogeny&)> damage;
+    const char* message;
+  };
+  auto rename_b = [](const char* name) {
+    return [name](phylogeny& t) {
+      for (auto at = t.begin(); at != t.end(); ++at)
+        if (at->name == "b") at->name = name;
+    };
+  };
+  const fatal_case cases[] = {
+      {"unbalanced name", rename_b("b("), "phylogy format incorrect..."},
+      {"balanced brackets in a name", rename_b("b()"),
+       "covariance_matrix: a tip name holds one of ( ) , ; : and cannot be read back from the tree's text..."},
+      {"comma in a name", rename_b("b,x"),
+       "covariance_matrix: a tip name holds one of ( ) , ; : and cannot be read back from the tree's text..."},
+      {"colon in a name", rename_b("b:1"),
+       "covariance_matrix: a tip name holds one of ( ) , ; : and cannot be read back from the tree's text..."},
+      {"semicolon in a name", rename_b("b;"),
+       "covariance_matrix: a tip name holds one of ( ) , ; : and cannot be read back from the tree's text..."},
+      {"empty name", rename_b(""), "covariance_matrix: a tip has no name, so no token of the tree's text is its own..."},
+      {"clade without children",
+       [](phylogeny& t) {
+         for (auto at = t.begin(); at != t.end(); ++at)
+           if (at->name == "c") at->is_internal = true;
+       },
+       "covariance_matrix: a clade below the root has no tips, so its tokens belong to no tip..."},
+  };
+  for (const fatal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    phylogeny t = tree_from("(a:1,(b:1,c:1):1);");
+    c.damage(t);
+    const auto result = run_in_child([&] { (void)t.covariance_matrix(); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("Run-time error...\r\n") + c.message + "\r\n...now exiting to system...\r\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CountNewickTaxa, CommasPlusOne) {
+  EXPECT_EQ(count_newick_taxa("();"), 1);
+  EXPECT_EQ(count_newick_taxa("(a:1,(b:2,c:3):1);"), 3);
+  EXPECT_EQ(count_newick_taxa(",,,"), 4);
+}
+
+TEST(SharedBranchMatrix, MembersAndThePrintedForm) {
+  const auto result = run_in_child([] {
+    const NEWMAT::Matrix s = shared_branch_matrix(column({1, 0, 1}), 3, true);
+    std::cout << s(1, 3) << s(2, 2) << s(3, 1) << std::flush;
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "1 0 1 sp. with shared branches\r\n\r\n"
+                        "1 0 1 \r\n0 0 0 \r\n1 0 1 \r\n\r\n"
+                        "101");
+  // Without printing nothing is written; only the first n entries are read.
+  std::string written = testing::capture_report([] {
+    expect_matrix_eq(shared_branch_matrix(column({0, 2.5, -1, 1}), 3, false), square_matrix({{0, 0, 0}, {0, 1, 1}, {0, 1, 1}}));
+  });
+  EXPECT_EQ(written, "");
+  EXPECT_THROW(shared_branch_matrix(column({1, 1}), 3, false), NEWMAT::IndexException);
+}
+
+TEST(MatrixRoutines, MeanDiagonalRatio) {
+  const NEWMAT::Matrix r = phylogeny::mean_diagonal_ratio(square_matrix({{4, 2}, {2, 2}}));
+  expect_matrix_eq(r, square_matrix({{1, 2.0 / 3.0}, {2.0 / 3.0, 1}}));
+  NEWMAT::Matrix not_square(2, 3);
+  not_square = 1.0;
+  EXPECT_THROW(phylogeny::mean_diagonal_ratio(not_square), NEWMAT::IndexException);
+}
+
+TEST(MatrixRoutines, OuCorrelation) {
+  // The ultrametric tree ((a:1,b:1):1,c:2): R(i, j) = exp(-2 alpha (height - shared)).
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,c:2);").covariance_matrix();
+  const NEWMAT::Matrix r = phylogeny::ou_correlation(v, 3, 0.1f);
+  const double minus_two_alpha = -2.0 * static_cast<double>(0.1f);
+  EXPECT_EQ(r(1, 1), 1.0);
+  EXPECT_EQ(r(1, 2), std::exp(1.0 * minus_two_alpha));
+  EXPECT_EQ(r(1, 3), std::exp(2.0 * minus_two_alpha));
+  // The corner goes through single precision: 0.1 does not give exactly 1.
+  const NEWMAT::Matrix tenth = phylogeny::ou_correlation(square_matrix({{0.1, 0.05}, {0.05, 0.1}}), 2, 0.1f);
+  EXPECT_EQ(tenth(1, 1), std::exp((static_cast<double>(0.1f) - 0.1) * minus_two_alpha));
+  EXPECT_NE(tenth(1, 1), 1.0);
+  // Elements beyond the first n rows and columns keep their values.
+  const NEWMAT::Matrix part = phylogeny::ou_correlation(v, 2, 0.1f);
+  EXPECT_EQ(part(3, 3), 2.0);
+  EXPECT_EQ(part(1, 3), 0.0);
+}
+
+TEST(MatrixRoutines, TreeOuCovariance) {
+  const phylogeny t = tree_from("((a:1,b:1):1,c:2);");
+  const double alpha = 0.3;
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  const NEWMAT::Matrix w = t.tree_ou_covariance(alpha);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      EXPECT_EQ(w(i, j), std::exp((v(i, i) - v(i, j)) * (-2.0 * alpha)) * (1.0 - std::exp((-2.0 * alpha) * v(i, j))) / (2.0 * alpha));
+  EXPECT_EQ(w(1, 3), 0.0);
+  EXPECT_NEAR(w(1, 1), (1.0 - std::exp(-1.2)) / 0.6, 1e-15);
+}
+
+TEST(MatrixRoutines, InverseCholesky) {
+  const NEWMAT::Matrix a = square_matrix({{4, 2, 0}, {2, 5, 1}, {0, 1, 3}});
+  const NEWMAT::LowerTriangularMatrix l = phylogeny::inverse_cholesky(a, 3);
+  const NEWMAT::Matrix product = l * l.t() * a;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(product(i, j), i == j ? 1.0 : 0.0, 1e-12);
+  EXPECT_THROW(phylogeny::inverse_cholesky(square_matrix({{1, 2}, {2, 4}}), 2), NEWMAT::SingularException);
+  EXPECT_THROW(phylogeny::inverse_cholesky(square_matrix({{1, 2}, {2, 1}}), 2), NEWMAT::NPDException);
+}
+
+TEST(MatrixRoutines, ScaleByMaxAndOneMinus) {
+  expect_matrix_eq(phylogeny::scale_by_max(square_matrix({{1, 4}, {2, -8}})), square_matrix({{0.25, 1}, {0.5, -2}}));
+  const NEWMAT::Matrix no_positive = phylogeny::scale_by_max(square_matrix({{-1, 0}, {-2, -3}}));
+  EXPECT_TRUE(std::isinf(no_positive(1, 1)));
+  EXPECT_TRUE(std::isnan(no_positive(1, 2)));
+  expect_matrix_eq(phylogeny::one_minus(square_matrix({{1, 0.25}, {-1, 3}})), square_matrix({{0, 0.75}, {2, -2}}));
+}
+
+}  // namespace
+}  // namespace heartwood

@@ -1,0 +1,140 @@
+// Tests of the single generalised-least-squares estimators and of the once-factored fit the
+// grid searches use in their place.
+#include "comparative/gls_fit.h"
+#include "comparative/lambda_search.h"
+
+#include "report_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace heartwood {
+namespace {
+
+using testing::column;
+using testing::square_matrix;
+using testing::tree_from;
+
+gls_fit fit_of(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& w, double variance_factor) {
+  gls_fitter fitter(y);
+  const int n = w.Nrows();
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) fitter.matrix()[i * n + j] = w(i + 1, j + 1);
+  return fitter.fit(variance_factor);
+}
+
+void expect_close(double actual, double expected) { EXPECT_NEAR(actual, expected, 1e-10 * (1.0 + std::fabs(expected))); }
+
+TEST(GlsEstimators, HandWorkedValues) {
+  // V = identity: the mean is the plain mean, the variance the sample variance.
+  const NEWMAT::ColumnVector y = column({1, 2, 6});
+  NEWMAT::Matrix identity(3, 3);
+  identity = 0.0;
+  for (int i = 1; i <= 3; ++i) identity(i, i) = 1.0;
+  EXPECT_DOUBLE_EQ(gls_mean(y, identity), 3.0);
+  EXPECT_DOUBLE_EQ(gls_variance(y, identity, 3.0), 7.0);
+  EXPECT_DOUBLE_EQ(gls_log_likelihood(y, identity, 3.0, 7.0), -1.0 - 1.5 * std::log(6.2831853 * 7.0));
+  NEWMAT::Matrix ones(3, 1);
+  ones = 1.0;
+  EXPECT_DOUBLE_EQ(gls_mean_x(y, identity, ones), 3.0);
+  EXPECT_DOUBLE_EQ(gls_variance_x(y, identity, ones, 3.0), 14.0 / 3.0);
+  EXPECT_DOUBLE_EQ(gls_log_likelihood_x(y, identity, ones, 3.0, 14.0 / 3.0), -1.5 - 1.5 * std::log(6.2831853 * 14.0 / 3.0));
+}
+
+TEST(GlsEstimators, LambdaTransformAndOuCovariance) {
+  const NEWMAT::Matrix v = square_matrix({{3, 1, 2}, {1, 3, 0.5}, {2, 0.5, 3}});
+  const NEWMAT::Matrix zero = lambda_transform(v, 0.0);
+  const NEWMAT::Matrix one = lambda_transform(v, 1.0);
+  const NEWMAT::Matrix half = lambda_transform(v, 0.5);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_EQ(zero(i, j), i == j ? 3.0 : 0.0);
+      EXPECT_EQ(one(i, j), v(i, j));
+      EXPECT_EQ(half(i, j), i == j ? 3.0 : v(i, j) * 0.5);
+    }
+  const phylogeny t = tree_from("((a:1,b:2):1,c:2);");
+  const NEWMAT::Matrix w = ou_covariance(t.covariance_matrix(), 0.25);
+  const NEWMAT::Matrix from_tree = t.tree_ou_covariance(0.25);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(w(i, j), from_tree(i, j));
+  // Not symmetric when the tree is not ultrametric: each row uses its own tip's height.
+  EXPECT_NE(w(1, 2), w(2, 1));
+}
+
+// The once-factored fit gives what the three separately inverting estimators give, on
+// symmetric matrices (Cholesky) and on the unsymmetric Ornstein-Uhlenbeck ones (LU).
+TEST(GlsFit, AgreesWithTheSingleEstimators) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> value(-3.0, 3.0);
+  const char* trees[] = {"((a:1,b:1):1,(c:0.5,d:0.5):1.5);", "(a:2,(b:1,(c:0.25,d:3):0.5):1,e:1.5);",
+                         "(((a:1,b:2):1,c:1):0.5,(d:1,e:1,f:2):1);"};
+  for (const char* newick : trees) {
+    SCOPED_TRACE(newick);
+    const NEWMAT::Matrix v = tree_from(newick).covariance_matrix();
+    const int n = v.Nrows();
+    for (int round = 0; round < 5; ++round) {
+      NEWMAT::ColumnVector y(n);
+      for (int i = 1; i <= n; ++i) y(i) = value(random);
+      for (double lambda : {0.0, 0.3, 1.0}) {
+        const NEWMAT::Matrix w = lambda_transform(v, lambda);
+        const gls_fit fit = fit_of(y, w, 1.0 / (n - 1.0));
+        ASSERT_TRUE(fit.has_likelihood);
+        const double mean = gls_mean(y, w);
+        const double variance = gls_variance(y, w, mean);
+        expect_close(fit.mean, mean);
+        expect_close(fit.variance, variance);
+        expect_close(fit.log_likelihood, gls_log_likelihood(y, w, mean, variance));
+        expect_close(fit.log_likelihood, lambda_log_likelihood(y, v, lambda));
+      }
+      NEWMAT::Matrix x(n, 1);
+      x = 1.0;
+      for (double alpha : {0.05, 0.7}) {
+        const NEWMAT::Matrix w = ou_covariance(v, alpha);
+        const gls_fit fit = fit_of(y, w, 1.0 / n);
+        ASSERT_TRUE(fit.has_likelihood);
+        const double b = gls_mean_x(y, w, x);
+        const double variance = gls_variance_x(y, w, x, b);
+        expect_close(fit.mean, b);
+        expect_close(fit.variance, variance);
+        expect_close(fit.log_likelihood, gls_log_likelihood_x(y, w, x, b, variance));
+      }
+    }
+  }
+}
+
+TEST(GlsFit, PointsWithoutALikelihood) {
+  const NEWMAT::ColumnVector y = column({1, 4, 2});
+  struct no_likelihood_case {
+    const char* what;
+    NEWMAT::Matrix w;
+  };
+  const no_likelihood_case cases[] = {
+      // Symmetric with a positive determinant but two negative eigenvalues.
+      {"symmetric, not positive definite", square_matrix({{1, 2, 2}, {2, 1, 2}, {2, 2, 1}})},
+      {"symmetric and singular", square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}})},
+      {"unsymmetric, negative determinant", square_matrix({{0, 1, 0}, {1.5, 0, 0}, {0, 0, 1}})},
+      {"unsymmetric and singular", square_matrix({{1, 2, 0}, {2, 4, 0}, {0, 1, 1}})},
+  };
+  for (const no_likelihood_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const gls_fit fit = fit_of(y, c.w, 0.5);
+    EXPECT_FALSE(fit.has_likelihood);
+    EXPECT_TRUE(std::isnan(fit.log_likelihood));
+  }
+  // A constant trait: the mean is found, but the variance is 0 and there is no likelihood.
+  const gls_fit flat = fit_of(column({2, 2, 2}), square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}}), 0.5);
+  EXPECT_FALSE(flat.has_likelihood);
+  EXPECT_DOUBLE_EQ(flat.mean, 2.0);
+  EXPECT_EQ(flat.variance, 0.0);
+}
+
+TEST(GlsEstimators, MatrixErrorsPropagate) {
+  const NEWMAT::ColumnVector y = column({1, 2, 3});
+  EXPECT_THROW(gls_mean(y, square_matrix({{1, 0}, {0, 1}})), NEWMAT::IncompatibleDimensionsException);
+  EXPECT_THROW(gls_mean(y, square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}})), NEWMAT::SingularException);
+}
+
+}  // namespace
+}  // namespace heartwood

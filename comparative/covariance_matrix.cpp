@@ -5,6 +5,7 @@
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
 #include "engine/platform/number_format.h"
+#include "statistics/matrix_predicates.h"
 
 #include <newmat/newmatap.h>
 
@@ -194,6 +195,8 @@ NEWMAT::Matrix phylogeny::covariance_matrix() const {
   }
   return v;
 }
+
+bool phylogeny::has_nonnegative_minors(const NEWMAT::Matrix& a) { return heartwood::has_nonnegative_minors(a); }
 
 NEWMAT::Matrix phylogeny::ou_correlation(const NEWMAT::Matrix& a, int n, float alpha) {
   NEWMAT::Matrix r = a;

@@ -1,0 +1,176 @@
+// The lambda and selection-strength grid searches and their tree drivers. Each grid point's
+// matrix is built straight into the fitter's buffer and factored once for its mean, variance,
+// determinant and log-likelihood.
+#include "comparative/lambda_search.h"
+
+#include "comparative/gls_fit.h"
+#include "engine/error_reporting.h"
+#include "engine/platform/console.h"
+#include "statistics/special_functions.h"
+
+#include <cmath>
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+namespace heartwood {
+namespace {
+
+// Raises the matrix library's own exception when y and V cannot go together, as the first
+// products of the estimators would: V must be square and have as many rows as y.
+void require_conformable(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
+  if (v.Nrows() != v.Ncols()) {
+    const NEWMAT::Matrix inverse = v.i();
+    (void)inverse;
+  }
+  if (y.Nrows() != v.Nrows()) {
+    const NEWMAT::Matrix product = y.t() * v;
+    (void)product;
+  }
+}
+
+std::vector<double> row_major(const NEWMAT::Matrix& v) {
+  const int n = v.Nrows();
+  std::vector<double> elements(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) elements[static_cast<std::size_t>(i) * n + j] = v(i + 1, j + 1);
+  return elements;
+}
+
+// The best point of a grid. The first point sets it; after that a point with a likelihood
+// replaces it when its log-likelihood is at least as large, so ties go to the later point and
+// a NaN never replaces it. Points without a likelihood never become the best.
+class best_point {
+ public:
+  explicit best_point(double start) : parameter_(start) {}
+
+  void offer(double parameter, const gls_fit& fit) {
+    if (first_) {
+      first_ = false;
+      parameter_ = parameter;
+      log_likelihood_ = fit.log_likelihood;
+      has_likelihood_ = fit.has_likelihood;
+      return;
+    }
+    if (fit.has_likelihood && (!has_likelihood_ || fit.log_likelihood >= log_likelihood_)) {
+      parameter_ = parameter;
+      log_likelihood_ = fit.log_likelihood;
+      has_likelihood_ = true;
+    }
+  }
+
+  double parameter() const { return parameter_; }
+  double log_likelihood() const { return log_likelihood_; }
+
+ private:
+  double parameter_;
+  double log_likelihood_ = 0.0;  // stays 0 when the grid has no point
+  bool has_likelihood_ = false;
+  bool first_ = true;
+};
+
+void write_fit_line(std::ostream& report, const char* label, double parameter, const gls_fit& fit, double log_likelihood) {
+  report << label << parameter << ", \xE0 = " << fit.mean << ", \xE5\xFD(\xE0) = " << fit.variance
+         << ", ln(L) = " << log_likelihood << std::endl;
+}
+
+}  // namespace
+
+double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
+  require_conformable(y, v);
+  const std::size_t n = static_cast<std::size_t>(v.Nrows());
+  const std::vector<double> base = row_major(v);
+  gls_fitter fitter(y);
+  const double variance_factor = 1.0 / (y.Nrows() - 1.0);
+  auto fit_at = [&](double lambda) {
+    double* const w = fitter.matrix();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double* const from = base.data() + i * n;
+      double* const to = w + i * n;
+      for (std::size_t j = 0; j < n; ++j) to[j] = from[j] * lambda;
+      to[i] = from[i];
+    }
+    return fitter.fit(variance_factor);
+  };
+
+  const double at_zero = fit_at(0.0).log_likelihood;
+  const double at_one = fit_at(1.0).log_likelihood;
+  std::ostream& report = report_stream();
+  best_point best(start);
+  for (double lambda = start; lambda <= upper + 0.0001;) {
+    const gls_fit here = fit_at(lambda);
+    best.offer(lambda, here);
+    if (verbose) {
+      const double l = here.log_likelihood;
+      report << lambda << " | " << l << " (" << l - at_zero << ", " << l - at_one << ") ->" << best.log_likelihood()
+             << std::endl;
+    }
+    const double next = lambda + 0.0001;
+    if (next == lambda) run_time_error("search_lambda: lambda is too large for its grid to advance by 0.0001...");
+    lambda = next;
+  }
+
+  write_fit_line(report, "lambda = ", best.parameter(), fit_at(best.parameter()), best.log_likelihood());
+  const double versus_one = (at_one - best.log_likelihood()) * -2.0;
+  const float p_one = chi_square_upper_tail(versus_one, 1.0);
+  report << "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = " << versus_one << ", d.f. = 1, p = "
+         << static_cast<double>(p_one) << ", ln(L) = " << at_one << std::endl;
+  const double versus_zero = (at_zero - best.log_likelihood()) * -2.0;
+  const float p_zero = chi_square_upper_tail(versus_zero, 1.0);
+  report << "     \xC0\xC4\xAA Equal to 0? Chi-square = " << versus_zero << ", d.f. = 1, p = "
+         << static_cast<double>(p_zero) << ", ln(L) = " << at_zero << std::endl;
+  return best.parameter();
+}
+
+double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose) {
+  if (!(step > 0.0)) run_time_error("search_selection: the step must be greater than 0...");
+  require_conformable(y, v);
+  const std::size_t n = static_cast<std::size_t>(v.Nrows());
+  const std::vector<double> base = row_major(v);
+  gls_fitter fitter(y);
+  const double variance_factor = 1.0 / static_cast<double>(v.Nrows());
+  auto fit_at = [&](double alpha) {
+    const double minus_two_alpha = -2.0 * alpha;
+    const double two_alpha = 2.0 * alpha;
+    double* const w = fitter.matrix();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double* const from = base.data() + i * n;
+      const double own = from[i];
+      double* const to = w + i * n;
+      for (std::size_t j = 0; j < n; ++j)
+        to[j] = std::exp((own - from[j]) * minus_two_alpha) * (1.0 - std::exp(minus_two_alpha * from[j])) / two_alpha;
+    }
+    return fitter.fit(variance_factor);
+  };
+
+  // The grid line's two reference log-likelihoods are kept at 0.
+  const double first_reference = 0.0;
+  const double second_reference = 0.0;
+  std::ostream& report = report_stream();
+  best_point best(step);
+  for (double alpha = step; alpha <= upper + step;) {
+    const gls_fit here = fit_at(alpha);
+    best.offer(alpha, here);
+    if (verbose) {
+      const double l = here.log_likelihood;
+      report << alpha << " | " << l << " (" << l - first_reference << ", " << l - second_reference << ") ->"
+             << best.log_likelihood() << std::endl;
+    }
+    const double next = alpha + step;
+    if (next == alpha) run_time_error("search_selection: alpha is too large for its grid to advance by the step...");
+    alpha = next;
+  }
+
+  write_fit_line(report, "selection = ", best.parameter(), fit_at(best.parameter()), best.log_likelihood());
+  return best.parameter();
+}
+
+double phylogeny::estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) const {
+  return search_lambda(y, covariance_matrix(), 1.1, 0.0, verbose);
+}
+
+double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const {
+  return search_selection(y, covariance_matrix(), 1.5, 0.00001, verbose);
+}
+
+}  // namespace heartwood

@@ -1,0 +1,237 @@
+// Tests of the lambda and selection-strength grid searches and their tree drivers.
+#include "comparative/lambda_search.h"
+
+#include "engine/platform/console.h"
+#include "process_runner.h"
+#include "report_capture.h"
+
+#include <gtest/gtest.h>
+#include <newmat/newmatap.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace heartwood {
+namespace {
+
+using testing::capture_report;
+using testing::column;
+using testing::run_in_child;
+using testing::square_matrix;
+using testing::tree_from;
+
+// Two sister pairs on very short tip edges: the lambda-transformed matrix stops being
+// positive definite just above lambda = 1.02, well inside the grid's reach of 1.1.
+const char* const near_singular_tree = "((a:0.02,b:0.02):1,(c:0.02,d:0.02):1,(e:0.5,f:0.5):0.52,g:1.02);";
+NEWMAT::ColumnVector near_singular_data() { return column({0.2, -0.5, -0.2, -0.3, 0.2, 1.8, 0.4}); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(SearchLambda, ReportsTheMaximumInsideTheUnitInterval) {
+  const auto result = run_in_child([] {
+    const double best = tree_from(near_singular_tree).estimate_lambda(near_singular_data(), false);
+    std::cout << best << std::flush;
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "lambda = 0.6007, \xE0 = 0.28278, \xE5\xFD(\xE0) = 0.628688, ln(L) = -7.40231\r\n"
+            "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = 4.35651, d.f. = 1, p = 0.0368677, ln(L) = -9.58056\r\n"
+            "     \xC0\xC4\xAA Equal to 0? Chi-square = 0.276113, d.f. = 1, p = 0.59926, ln(L) = -7.54036\r\n"
+            "0.6007");
+}
+
+// The separately inverting estimators confirm the maximum, and show what the formula gives
+// beyond the point where the matrix stops being a covariance matrix: a finite, larger
+// "likelihood" at 1.0839 that the search must not take.
+TEST(SearchLambda, PointsBeyondPositiveDefinitenessNeverWin) {
+  const NEWMAT::Matrix v = tree_from(near_singular_tree).covariance_matrix();
+  const NEWMAT::ColumnVector y = near_singular_data();
+  const double at_best = lambda_log_likelihood(y, v, 0.6007);
+  for (double lambda = 0.0; lambda <= 1.02; lambda += 0.01) EXPECT_LE(lambda_log_likelihood(y, v, lambda), at_best) << lambda;
+  EXPECT_LT(lambda_log_likelihood(y, v, 0.6006), at_best);
+  EXPECT_LT(lambda_log_likelihood(y, v, 0.6008), at_best);
+
+  const double beyond = lambda_log_likelihood(y, v, 1.0839);
+  EXPECT_TRUE(std::isfinite(beyond));
+  EXPECT_GT(beyond, at_best + 20.0);
+  const NEWMAT::Matrix w = lambda_transform(v, 1.0839);
+  NEWMAT::SymmetricMatrix s(w.Nrows());
+  s << w;
+  EXPECT_THROW(NEWMAT::Cholesky(s), NEWMAT::NPDException);
+
+  double best = 0.0;
+  const std::string report = capture_report([&] { best = search_lambda(y, v, 1.1, 0.0, true); });
+  double from_tree = 0.0;
+  capture_report([&] { from_tree = tree_from(near_singular_tree).estimate_lambda(y, false); });
+  EXPECT_EQ(best, from_tree);
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(lines.size(), 11002u + 3u);
+  EXPECT_EQ(lines[6007].substr(0, 16), "0.6007 | -7.4023");
+  EXPECT_EQ(lines[10839], "1.0839 | nan (nan, nan) ->-7.40231");
+  EXPECT_EQ(lines[11001], "1.1001 | nan (nan, nan) ->-7.40231");
+  EXPECT_EQ(lines[11002].substr(0, 17), "lambda = 0.6007, ");
+}
+
+TEST(SearchLambda, BestAtZeroAndTheVerboseGrid) {
+  // Sisters far apart and cousins alike: no phylogenetic signal, the likelihood falls with lambda.
+  const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:1):1);");
+  const NEWMAT::ColumnVector y = column({1, -1, 1, -1});
+  double best = -1.0;
+  const std::string report = capture_report([&] { best = t.estimate_lambda(y, true); });
+  EXPECT_EQ(best, 0.0);
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(lines.size(), 11005u);
+  EXPECT_EQ(lines[0], "0 | -5.75112 (0, 1.09861) ->-5.75112");
+  EXPECT_EQ(lines[1].substr(0, 9), "0.0001 | ");
+  EXPECT_EQ(lines[11001].substr(0, 9), "1.1001 | ");
+  EXPECT_EQ(lines[11001].substr(lines[11001].size() - 12), ") ->-5.75112");
+  EXPECT_EQ(lines[11002], "lambda = 0, \xE0 = 0, \xE5\xFD(\xE0) = 0.666667, ln(L) = -5.75112");
+  EXPECT_EQ(lines[11003], "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = 2.19722, d.f. = 1, p = 0.138259, ln(L) = -6.84973");
+  EXPECT_EQ(lines[11004], "     \xC0\xC4\xAA Equal to 0? Chi-square = -0, d.f. = 1, p = 1, ln(L) = -5.75112");
+}
+
+// The grid points as the search makes them: accumulated in double from `start`.
+std::vector<double> grid(double start, double upper) {
+  std::vector<double> points;
+  for (double lambda = start; lambda <= upper + 0.0001; lambda += 0.0001) points.push_back(lambda);
+  return points;
+}
+
+TEST(SearchLambda, GridEndsAndTies) {
+  EXPECT_EQ(grid(0.0, 1.1).size(), 11002u);
+  EXPECT_EQ(grid(0.0, 1.1).back(), 1.1000999999998953);
+  EXPECT_EQ(grid(0.0, 1.1)[10000], 0.9999999999999062);
+
+  // A star tree's matrix is diagonal for every lambda: every point ties, the last one wins.
+  const NEWMAT::ColumnVector y = column({1, 2, 4});
+  double best = 0.0;
+  capture_report([&] { best = tree_from("(a:1,b:1,c:1);").estimate_lambda(y, false); });
+  EXPECT_EQ(best, 1.1000999999998953);
+
+  // A likelihood that underflows everywhere: every point is -inf and ties.
+  const NEWMAT::ColumnVector huge = column({1e80, -2e80, 3e80, 5e80});
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
+  const std::string report = capture_report([&] { best = search_lambda(huge, v, 0.001, 0.0, false); });
+  EXPECT_EQ(best, grid(0.0, 0.001).back());
+  EXPECT_NE(report.find(", ln(L) = -inf\n"), std::string::npos);
+}
+
+TEST(SearchLambda, AStartWithoutLikelihoodDoesNotStick) {
+  // Below lambda = -1.02 the near-singular pairs make the matrix indefinite.
+  const NEWMAT::Matrix v = tree_from(near_singular_tree).covariance_matrix();
+  const NEWMAT::ColumnVector y = near_singular_data();
+  double best = 0.0;
+  const std::string report = capture_report([&] { best = search_lambda(y, v, 0.7, -1.1, true); });
+  EXPECT_GT(best, -1.02);
+  const std::vector<std::string> lines = lines_of(report);
+  EXPECT_EQ(lines[0], "-1.1 | nan (nan, nan) ->nan");
+  EXPECT_EQ(lines.back().find("nan"), std::string::npos);
+  EXPECT_EQ(lines[lines.size() - 3].find("ln(L) = nan"), std::string::npos);
+
+  // No point of the grid has a likelihood: the start stays, with no log-likelihood.
+  const std::string none = capture_report([&] { best = search_lambda(y, v, 1.1, 1.05, false); });
+  EXPECT_EQ(best, 1.05);
+  EXPECT_EQ(lines_of(none)[0], "lambda = 1.05, \xE0 = nan, \xE5\xFD(\xE0) = nan, ln(L) = nan");
+
+  // A trait of zeros has no positive variance anywhere.
+  const std::string flat = capture_report([&] { best = search_lambda(column({0, 0, 0, 0, 0, 0, 0}), v, 0.0005, 0.0, false); });
+  EXPECT_EQ(best, 0.0);
+  EXPECT_EQ(lines_of(flat)[0], "lambda = 0, \xE0 = 0, \xE5\xFD(\xE0) = 0, ln(L) = nan");
+}
+
+TEST(SearchLambda, NoGridPointAndTheThreeLinesOnly) {
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
+  const NEWMAT::ColumnVector y = column({1, -1, 1, -1});
+  double best = 0.0;
+  const std::string report = capture_report([&] { best = search_lambda(y, v, 0.5, 0.7, true); });
+  EXPECT_EQ(best, 0.7);
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 11), ", ln(L) = 0");
+  EXPECT_EQ(lines[1].substr(0, 41), "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = 13.6995");
+}
+
+TEST(SearchLambda, MatrixErrorsPropagate) {
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
+  EXPECT_THROW(search_lambda(column({1, 2, 3}), v, 1.1, 0.0, false), NEWMAT::IncompatibleDimensionsException);
+  NEWMAT::Matrix wide(3, 4);
+  wide = 1.0;
+  EXPECT_THROW(search_lambda(column({1, 2, 3}), wide, 1.1, 0.0, false), NEWMAT::NotSquareException);
+  EXPECT_THROW(tree_from("((a:1,b:1):1,c:2);").estimate_lambda(column({1, 2}), false), NEWMAT::IncompatibleDimensionsException);
+}
+
+TEST(SearchSelection, EstimateSelectionSearchesTheTreeWithItsFlag) {
+  const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:1):1);");
+  const NEWMAT::ColumnVector y = column({1, 1.3, 3, 2.5});
+  double from_tree = 0.0, direct = 0.0;
+  const std::string verbose = capture_report([&] { from_tree = t.estimate_selection(y, true); });
+  const std::string quiet = capture_report([&] { direct = search_selection(y, t.covariance_matrix(), 1.5, 0.00001, false); });
+  EXPECT_EQ(from_tree, direct);
+  EXPECT_GT(from_tree, 0.0);
+  const std::vector<std::string> lines = lines_of(verbose);
+  ASSERT_EQ(lines.size(), 150000u + 1u);
+  EXPECT_EQ(lines.back(), lines_of(quiet)[0]);
+  EXPECT_EQ(lines.back().substr(0, 12), "selection = ");
+  // The last grid point; both reference differences equal the log-likelihood itself.
+  std::string last_point = "1.5 | ";
+  EXPECT_EQ(lines[149999].substr(0, last_point.size()), last_point);
+  const std::string first = lines[0];
+  const std::string value = first.substr(9, first.find(" (") - 9);
+  EXPECT_EQ(first, "1e-005 | " + value + " (" + value + ", " + value + ") ->" + value);
+
+  // With the identity in place of the tree the answer differs: the tree is what is searched.
+  NEWMAT::Matrix identity(4, 4);
+  identity = 0.0;
+  for (int i = 1; i <= 4; ++i) identity(i, i) = 1.0;
+  double on_identity = 0.0;
+  capture_report([&] { on_identity = search_selection(y, identity, 1.5, 0.00001, false); });
+  EXPECT_NE(on_identity, from_tree);
+}
+
+TEST(SearchSelection, ResultLineAndGrid) {
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,c:2);").covariance_matrix();
+  const NEWMAT::ColumnVector y = column({1, 2, 4});
+  double best = 0.0;
+  const std::string report = capture_report([&] { best = search_selection(y, v, 0.3, 0.1, true); });
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(lines.size(), 5u);  // 0.1, 0.2, 0.30000000000000004, 0.4 (up to upper + step) and the result line
+  EXPECT_EQ(lines[2].substr(0, 6), "0.3 | ");
+  // The fit at the best alpha is what the separate estimators give.
+  NEWMAT::Matrix x(3, 1);
+  x = 1.0;
+  const NEWMAT::Matrix w = ou_covariance(v, best);
+  const double b = gls_mean_x(y, w, x);
+  std::ostringstream expected;
+  imbue_engine_format(expected);
+  expected << "selection = " << best << ", \xE0 = " << b << ", \xE5\xFD(\xE0) = " << gls_variance_x(y, w, x, b)
+           << ", ln(L) = " << gls_log_likelihood_x(y, w, x, b, gls_variance_x(y, w, x, b));
+  EXPECT_EQ(lines[4], expected.str());
+}
+
+TEST(SearchSelection, ABadStepEndsTheEngine) {
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,c:2);").covariance_matrix();
+  for (double step : {0.0, -0.1, std::nan("")}) {
+    SCOPED_TRACE(step);
+    const auto result = run_in_child([&] { search_selection(column({1, 2, 4}), v, 1.5, step, true); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Run-time error...\r\nsearch_selection: the step must be greater than 0...\r\n...now exiting to system...\r\n");
+  }
+  // A grid that cannot advance ends the engine instead of running for ever.
+  const auto stuck = run_in_child([&] { search_lambda(column({1, 2, 4}), v, 1e300, 1e20, false); });
+  EXPECT_EQ(stuck.status, 1);
+  EXPECT_EQ(stuck.err, "Run-time error...\r\nsearch_lambda: lambda is too large for its grid to advance by 0.0001...\r\n...now exiting to system...\r\n");
+  const auto endless = run_in_child([&] { search_selection(column({1, 2, 4}), v, INFINITY, INFINITY, false); });
+  EXPECT_EQ(endless.status, 1);
+}
+
+}  // namespace
+}  // namespace heartwood

@@ -1,0 +1,92 @@
+// Benchmarks of the covariance-matrix methods: the lambda search on trees of 32 and 128 tips,
+// one of its grid points against the three separately inverting estimators it replaces, and
+// the covariance matrix of larger trees.
+#include "comparative/covariance_matrix.h"
+#include "comparative/gls_fit.h"
+#include "comparative/lambda_search.h"
+#include "engine/platform/console.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+using heartwood::phylogeny;
+
+// A random binary tree: clades are formed by joining two random neighbours of the list.
+phylogeny random_tree(int tips, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> hundredths(10, 100);
+  std::vector<std::string> pieces;
+  for (int i = 0; i < tips; ++i) pieces.push_back("t" + std::to_string(i) + ":" + std::to_string(hundredths(random) / 100.0));
+  while (pieces.size() > 1) {
+    const std::size_t at = random() % (pieces.size() - 1);
+    pieces[at] = "(" + pieces[at] + "," + pieces[at + 1] + "):" + std::to_string(hundredths(random) / 100.0);
+    pieces.erase(pieces.begin() + static_cast<long>(at) + 1);
+  }
+  return phylogeny().parse_newick("(" + pieces.front() + ");");
+}
+
+NEWMAT::ColumnVector random_trait(int tips, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> normal;
+  NEWMAT::ColumnVector y(tips);
+  for (int i = 1; i <= tips; ++i) y(i) = normal(random);
+  return y;
+}
+
+// Swallows the report lines while a benchmark runs.
+class null_buffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+void estimate_lambda(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const phylogeny tree = random_tree(tips, 11);
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  null_buffer sink;
+  std::streambuf* const previous = heartwood::report_stream().rdbuf(&sink);
+  for (auto _ : state) benchmark::DoNotOptimize(tree.estimate_lambda(y, false));
+  heartwood::report_stream().rdbuf(previous);
+}
+BENCHMARK(estimate_lambda)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One grid point: the transformed matrix factored once for everything.
+void lambda_point_factored(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::Matrix v = random_tree(tips, 11).covariance_matrix();
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  heartwood::gls_fitter fitter(y);
+  for (auto _ : state) {
+    double* const w = fitter.matrix();
+    for (int i = 0; i < tips; ++i)
+      for (int j = 0; j < tips; ++j) w[i * tips + j] = i == j ? v(i + 1, j + 1) : v(i + 1, j + 1) * 0.5;
+    benchmark::DoNotOptimize(fitter.fit(1.0 / (tips - 1.0)).log_likelihood);
+  }
+}
+BENCHMARK(lambda_point_factored)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// The same point through the estimators, each inverting the matrix itself.
+void lambda_point_separate(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::Matrix v = random_tree(tips, 11).covariance_matrix();
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  for (auto _ : state) benchmark::DoNotOptimize(heartwood::lambda_log_likelihood(y, v, 0.5));
+}
+BENCHMARK(lambda_point_separate)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+void covariance_matrix(benchmark::State& state) {
+  const phylogeny tree = random_tree(static_cast<int>(state.range(0)), 13);
+  for (auto _ : state) benchmark::DoNotOptimize(tree.covariance_matrix());
+}
+BENCHMARK(covariance_matrix)->Arg(128)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

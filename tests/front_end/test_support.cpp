@@ -1,0 +1,69 @@
+// The shared test helpers.
+#include "tests/front_end/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cerrno>
+#include <sys/wait.h>
+
+namespace twigsnip::testing {
+
+PrivateTempFolder::PrivateTempFolder(const QString& name_part)
+    : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-") + name_part + QStringLiteral("-XXXXXX")),
+      path_(holder_.path()),
+      saved_(qgetenv("TMPDIR")),
+      had_saved_(qEnvironmentVariableIsSet("TMPDIR")) {
+  qputenv("TMPDIR", QFile::encodeName(path_));
+}
+
+PrivateTempFolder::~PrivateTempFolder() {
+  if (had_saved_)
+    qputenv("TMPDIR", saved_);
+  else
+    qunsetenv("TMPDIR");
+}
+
+QStringList PrivateTempFolder::Entries() const {
+  return QDir(path_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList OpenDescriptors() {
+  return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+bool HasNoChildren() {
+  int status = 0;
+  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+ShownMessage CatchMessageBoxes(const std::function<void()>& action) {
+  ShownMessage shown;
+  QTimer watcher;
+  watcher.setInterval(10);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown.title = box->windowTitle();
+    shown.text = box->text();
+    shown.icon = box->icon();
+    ++shown.count;
+    box->button(QMessageBox::Ok)->click();
+  });
+  watcher.start();
+  action();
+  watcher.stop();
+  return shown;
+}
+
+}  // namespace twigsnip::testing

@@ -1,0 +1,49 @@
+// Helpers shared by twigsnip's tests: a private temporary folder, checks that a run leaves no
+// child, descriptor or file behind, and the capture of message boxes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace twigsnip::testing {
+
+// Points TMPDIR at a new empty folder for as long as it lives, and restores it afterwards.
+class PrivateTempFolder {
+ public:
+  explicit PrivateTempFolder(const QString& name_part = QStringLiteral("tmp"));
+  ~PrivateTempFolder();
+  QString Path() const { return path_; }
+  QStringList Entries() const;  // the names in the folder, hidden ones included
+
+ private:
+  QTemporaryDir holder_;
+  QString path_;
+  QByteArray saved_;
+  bool had_saved_;
+};
+
+// The descriptors this process holds, by number.
+QStringList OpenDescriptors();
+
+// True when this process has no child at all, running or ended.
+bool HasNoChildren();
+
+// The bytes of a file.
+QByteArray FileBytes(const QString& path);
+
+// What a message box showed.
+struct ShownMessage {
+  QString title;
+  QString text;
+  int icon = 0;  // QMessageBox::Icon
+  int count = 0;
+};
+
+// Runs `action`; each message box it opens is read and closed with its OK button.
+ShownMessage CatchMessageBoxes(const std::function<void()>& action);
+
+}  // namespace twigsnip::testing

@@ -37,10 +37,14 @@ void SetTextColour(QWidget* control, const QColor& colour) {
   control->setPalette(palette);
 }
 
-// The engine's line for a run that did not end with status 0.
+// The line that tells how a failed engine ended; empty when it succeeded (or its end could
+// not be learnt).
 QString EngineFailureLine(const CommandStatus& status) {
-  if (status.exited) return QStringLiteral("The engine ended with exit status %1.\r\n").arg(status.exit_code);
-  return QStringLiteral("The engine was stopped by signal %1.\r\n").arg(status.signal);
+  if (status.exited && status.exit_code != 0)
+    return QStringLiteral("The engine ended with exit status %1.\r\n").arg(status.exit_code);
+  if (!status.exited && status.signal != 0)
+    return QStringLiteral("The engine was stopped by signal %1.\r\n").arg(status.signal);
+  return QString();
 }
 
 }  // namespace
@@ -253,7 +257,7 @@ void Form1::Combo1_Click() {
   QString result = CaptureCommandOutput(command, true, true, false, &status);
   // The engine has ended (the runner waited for it), so its file can go.
   QFile::remove(path);
-  if (status.started && !status.Succeeded()) result += EngineFailureLine(status);
+  result += EngineFailureLine(status);
   Text4->setText(result);
 }
 

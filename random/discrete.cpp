@@ -1,0 +1,238 @@
+// Alias tables, Poisson, binomial and negative binomial generators. The large Poisson and
+// binomial cases and the negative binomial are rejection generators over a step density: the
+// probability of k spread evenly over [k, k + 1), so that the floor of a draw is discrete.
+// Probabilities below about 4e-18 (a log below -40) count as 0, which ends their tables.
+#include "random/discrete.h"
+
+#include <cmath>
+#include <new>
+
+#include <newmat/myexcept.h>
+
+namespace heartwood {
+namespace {
+
+template <typename T>
+std::unique_ptr<T[]> new_array(int count) {
+  std::unique_ptr<T[]> array(new (std::nothrow) T[count]);
+  if (!array) ThrowOutOfSpace();
+  return array;
+}
+
+template <typename Generator, typename... Arguments>
+std::unique_ptr<Generator> make_generator(Arguments... arguments) {
+  std::unique_ptr<Generator> generator(new (std::nothrow) Generator(arguments...));
+  if (!generator) ThrowOutOfSpace();
+  return generator;
+}
+
+constexpr int small_table_size = 40;
+
+}  // namespace
+
+// ---- DiscreteGen ----------------------------------------------------------------------------
+
+void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
+  // A table of no cells would leave every draw reading outside it.
+  if (n < 1) throw RBD_COMMON::Logic_error("Random: illegal parameters");
+  Count = n;
+  AliasProbability = new_array<double>(n);
+  Alias = new_array<int>(n);
+  const double r = 1.0 / n;
+  double last = 0.0;
+  for (int j = 0; j < n; ++j) {
+    AliasProbability[j] = 0.0;
+    Alias[j] = -1;  // not yet filled
+  }
+  for (int step = 0; step < n; ++step) {
+    // The unfilled cell with the least and the one with the most probability still to place;
+    // ties go to the later cell, and a value that is not a number can only be the most.
+    double low = 1.0, high = -1.0;
+    int jlow = -1, jhigh = -1;
+    for (int j = 0; j < n; ++j) {
+      if (Alias[j] >= 0) continue;
+      const double d = probabilities[j] - AliasProbability[j];
+      if (!(high > d)) {
+        high = d;
+        jhigh = j;
+      }
+      if (low >= d) {
+        low = d;
+        jlow = j;
+      }
+    }
+    if (jhigh < 0 || jlow < 0) throw RBD_COMMON::Runtime_error("Random: method fails");
+    // Fill cell jlow, topping it up from jhigh; until its own cell is filled, the entry of
+    // jhigh counts what it has given away.
+    Alias[jlow] = jhigh;
+    last = r - low;
+    AliasProbability[jhigh] += last;
+    last = n * last;
+    AliasProbability[jlow] = last;
+    if (!(last >= -0.00001 && last <= 1.00001))
+      throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (a)");
+  }
+  if (last > 0.00001) throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (b)");
+}
+
+DiscreteGen::DiscreteGen(int n, const double* probabilities) {
+  BuildAliasTable(n, probabilities);
+  double mean = 0.0;
+  for (int i = 0; i < n; ++i) mean += i * probabilities[i];
+  double variance = 0.0;
+  for (int i = 0; i < n; ++i) variance += (i - mean) * (i - mean) * probabilities[i];
+  MeanValue = mean;
+  VarianceValue = variance;
+}
+
+DiscreteGen::DiscreteGen(int n, const double* probabilities, const double* values) {
+  BuildAliasTable(n, probabilities);
+  Values = new_array<double>(n);
+  for (int i = 0; i < n; ++i) Values[i] = values[i];
+  double mean = 0.0;
+  for (int i = 0; i < n; ++i) mean += values[i] * probabilities[i];
+  double variance = 0.0;
+  for (int i = 0; i < n; ++i) variance += (values[i] - mean) * (values[i] - mean) * probabilities[i];
+  MeanValue = mean;
+  VarianceValue = variance;
+}
+
+double DiscreteGen::Next() {
+  int i = static_cast<int>(Random::Next() * Count);
+  if (Random::Next() < AliasProbability[i]) i = Alias[i];
+  return Values ? Values[i] : i;
+}
+
+const char* DiscreteGen::ClassName() { return "DiscreteGen"; }
+ExtendedReal DiscreteGen::PopulationMean() { return MeanValue; }
+ExtendedReal DiscreteGen::PopulationVariance() { return VarianceValue; }
+
+// ---- Poisson --------------------------------------------------------------------------------
+
+Poisson::Poisson(double mean) {
+  if (mean > 8.0)
+    Method = make_generator<PoissonLarge>(mean);
+  else
+    Method = make_generator<PoissonSmall>(mean);
+}
+
+double Poisson::Next() { return Method->Next(); }
+const char* Poisson::ClassName() { return "Poisson"; }
+ExtendedReal Poisson::PopulationMean() { return Method->PopulationMean(); }
+ExtendedReal Poisson::PopulationVariance() { return Method->PopulationVariance(); }
+
+PoissonLarge::PoissonLarge(double mean) : AsymGen(mean), Mu(mean), LogMu(std::log(mean)) {}
+
+double PoissonLarge::Next() { return std::floor(AsymGen::Next()); }
+
+double PoissonLarge::DensityAt(double x) {
+  if (x < 0.0) return 0.0;
+  const double k = std::floor(x);
+  const double l = k * LogMu - Mu - LogGamma(k + 1.0);
+  if (l < -40.0) return 0.0;
+  return std::exp(l);
+}
+
+ExtendedReal PoissonLarge::PopulationMean() { return Mu; }
+ExtendedReal PoissonLarge::PopulationVariance() { return Mu; }
+
+PoissonSmall::PoissonSmall(double mean) {
+  double probabilities[small_table_size];
+  probabilities[0] = std::exp(-mean);
+  for (int i = 1; i < small_table_size; ++i) probabilities[i] = mean * probabilities[i - 1] / i;
+  Table = make_generator<DiscreteGen>(small_table_size, static_cast<const double*>(probabilities));
+}
+
+double PoissonSmall::Next() { return Table->Next(); }
+ExtendedReal PoissonSmall::PopulationMean() { return Table->PopulationMean(); }
+ExtendedReal PoissonSmall::PopulationVariance() { return Table->PopulationVariance(); }
+
+// ---- Binomial -------------------------------------------------------------------------------
+
+Binomial::Binomial(int n, double p) {
+  if (n >= 40 && n * p > 8.0)
+    Method = make_generator<BinomialLarge>(n, p);
+  else
+    Method = make_generator<BinomialSmall>(n, p);
+}
+
+double Binomial::Next() { return Method->Next(); }
+const char* Binomial::ClassName() { return "Binomial"; }
+ExtendedReal Binomial::PopulationMean() { return Method->PopulationMean(); }
+ExtendedReal Binomial::PopulationVariance() { return Method->PopulationVariance(); }
+
+BinomialLarge::BinomialLarge(int n, double p)
+    : AsymGen((n + 1) * p),
+      SuccessProb(p),
+      FailureProb(1.0 - p),
+      LogSuccessProb(std::log(p)),
+      LogFailureProb(std::log(1.0 - p)),
+      LogFactorialTrials(LogGamma(n + 1.0)),
+      Trials(n) {}
+
+double BinomialLarge::Next() { return std::floor(AsymGen::Next()); }
+
+double BinomialLarge::DensityAt(double x) {
+  const double k = std::floor(x);
+  const double n = Trials;
+  if (k < 0.0 || k > n) return 0.0;
+  const double l = LogFactorialTrials - LogGamma(k + 1.0) - LogGamma(n - k + 1.0) +
+                   k * LogSuccessProb + (n - k) * LogFailureProb;
+  if (l < -40.0) return 0.0;
+  return std::exp(l);
+}
+
+ExtendedReal BinomialLarge::PopulationMean() { return Trials * SuccessProb; }
+ExtendedReal BinomialLarge::PopulationVariance() { return SuccessProb * FailureProb * Trials; }
+
+BinomialSmall::BinomialSmall(int n, double p) {
+  const double q = 1.0 - p;
+  const int top = n < small_table_size ? n : small_table_size - 1;
+  // The recurrences start at the index n p, which must lie within the table; outside it (n
+  // negative, p outside [0, 1], or not a number) the parameters cannot describe a binomial.
+  const double start = n * p;
+  if (!(start >= 0.0 && start < top + 1.0)) throw RBD_COMMON::Logic_error("Random: illegal parameters");
+  const int m = static_cast<int>(start);
+  double probabilities[small_table_size];
+  probabilities[m] = std::exp(LogGamma(n + 1.0) - LogGamma(m + 1.0) - LogGamma(n - m + 1.0) +
+                              m * std::log(p) + (n - m) * std::log(q));
+  for (int i = m + 1; i <= top; ++i)
+    probabilities[i] = p * probabilities[i - 1] * (n - i + 1) / q / i;
+  for (int i = m - 1; i >= 0; --i)
+    probabilities[i] = q * probabilities[i + 1] * (i + 1) / p / (n - i);
+  Table = make_generator<DiscreteGen>(top + 1, static_cast<const double*>(probabilities));
+}
+
+double BinomialSmall::Next() { return Table->Next(); }
+ExtendedReal BinomialSmall::PopulationMean() { return Table->PopulationMean(); }
+ExtendedReal BinomialSmall::PopulationVariance() { return Table->PopulationVariance(); }
+
+// ---- Negative binomial ----------------------------------------------------------------------
+
+NegativeBinomial::NegativeBinomial(double N, double P)
+    : AsymGen(0.0),
+      SizeParameter(N),
+      Scale(P),
+      OnePlusScale(1.0 + P),
+      InverseOnePlusScale(1.0 / OnePlusScale),
+      LogTailRatio(std::log(1.0 - 1.0 / OnePlusScale)),
+      LogConstant(N * std::log(1.0 / OnePlusScale) - LogGamma(N)) {
+  Mode = (N - 1.0) * P;
+  if (Mode < 1.0) Mode = 0.0;
+}
+
+double NegativeBinomial::Next() { return std::floor(AsymGen::Next()); }
+const char* NegativeBinomial::ClassName() { return "NegativeBinomial"; }
+
+double NegativeBinomial::DensityAt(double x) {
+  if (x < 0.0) return 0.0;
+  const double k = std::floor(x);
+  const double l = LogGamma(k + SizeParameter) + LogConstant - LogGamma(k + 1.0) + k * LogTailRatio;
+  if (l < -40.0) return 0.0;
+  return std::exp(l);
+}
+
+ExtendedReal NegativeBinomial::PopulationMean() { return SizeParameter * Scale; }
+ExtendedReal NegativeBinomial::PopulationVariance() { return SizeParameter * Scale * OnePlusScale; }
+
+}  // namespace heartwood

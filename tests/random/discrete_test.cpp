@@ -1,0 +1,176 @@
+// Alias tables, the choice of method of the Poisson and binomial fronts, and the parameters,
+// means and variances of the discrete generators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "random/random_library.h"
+#include "random_test_support.h"
+
+namespace heartwood {
+namespace {
+
+using testing::ThrowsWith;
+using RBD_COMMON::Logic_error;
+using RBD_COMMON::Runtime_error;
+
+struct DiscreteProbe : DiscreteGen {
+  using DiscreteGen::DiscreteGen;
+  std::vector<double> alias_probability() const {
+    return std::vector<double>(AliasProbability.get(), AliasProbability.get() + Count);
+  }
+  std::vector<int> alias() const { return std::vector<int>(Alias.get(), Alias.get() + Count); }
+};
+
+template <typename Front>
+struct MethodProbe : Front {
+  using Front::Front;
+  Random* method() const { return this->Method.get(); }
+};
+
+struct NegativeBinomialProbe : NegativeBinomial {
+  using NegativeBinomial::NegativeBinomial;
+  double mode() const { return Mode; }
+};
+
+struct PoissonLargeProbe : PoissonLarge {
+  using PoissonLarge::PoissonLarge;
+  double mode() const { return Mode; }
+};
+
+double Value(const ExtendedReal& e) {
+  EXPECT_EQ(e.kind, ExtendedReal::Number);
+  return e.finite_value;
+}
+
+TEST(AliasTable, Examples) {
+  struct Case {
+    std::vector<double> probabilities;
+    std::vector<double> alias_probability;
+    std::vector<int> alias;
+  };
+  const Case cases[] = {
+      // Ties go to the later cell: cell 1 is aliased to itself first, then cell 0.
+      {{0.5, 0.5}, {0.0, 0.0}, {0, 1}},
+      {{1.0}, {0.0}, {0}},
+      // Each cell holds 1/3: cell 0 keeps 0.2 and answers 2 with probability 0.4; cell 1 keeps
+      // 0.3 and answers 2 with probability 0.1; cell 2 keeps its own.
+      {{0.2, 0.3, 0.5}, {0.4, 0.1, 0.0}, {2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    DiscreteProbe table(static_cast<int>(c.probabilities.size()), c.probabilities.data());
+    EXPECT_EQ(table.alias(), c.alias);
+    const std::vector<double> ap = table.alias_probability();
+    ASSERT_EQ(ap.size(), c.alias_probability.size());
+    for (std::size_t i = 0; i < ap.size(); ++i) { EXPECT_NEAR(ap[i], c.alias_probability[i], 1e-12) << i; }
+  }
+}
+
+TEST(AliasTable, MeansAndVariances) {
+  const double half[] = {0.5, 0.5};
+  DiscreteGen coin(2, half);
+  EXPECT_EQ(Value(coin.PopulationMean()), 0.5);
+  EXPECT_EQ(Value(coin.PopulationVariance()), 0.25);
+  const double probabilities[] = {0.2, 0.5, 0.3};
+  const double values[] = {10.0, 20.0, 30.0};
+  DiscreteGen valued(3, probabilities, values);
+  EXPECT_NEAR(Value(valued.PopulationMean()), 21.0, 1e-12);
+  EXPECT_NEAR(Value(valued.PopulationVariance()), 49.0, 1e-12);
+  Random::SetSeed(0.5);
+  for (int i = 0; i < 100; ++i) {
+    const double v = valued.Next();
+    ASSERT_TRUE(v == 10.0 || v == 20.0 || v == 30.0) << v;
+  }
+}
+
+TEST(AliasTable, Failures) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> probabilities;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{0.2, 0.3}, "Random: probs don't add to 1 (b)"},
+      {{0.6, 0.6}, "Random: probs don't add to 1 (a)"},
+      {{nan, nan}, "Random: method fails"},
+      {{1.5, 1.5}, "Random: method fails"},  // no cell has 1 or less to place
+      {{-0.5, 1.5}, "Random: probs don't add to 1 (a)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(ThrowsWith<Runtime_error>(
+        [&] { DiscreteGen g(static_cast<int>(c.probabilities.size()), c.probabilities.data()); }, c.message))
+        << c.probabilities[0] << ", " << c.probabilities[1];
+  // A table of no outcomes would make every draw read outside it.
+  const double one[] = {1.0};
+  for (int n : {0, -3})
+    EXPECT_TRUE(ThrowsWith<Logic_error>([&] { DiscreteGen g(n, one); }, "Random: illegal parameters")) << n;
+}
+
+TEST(PoissonFront, MethodByMean) {
+  MethodProbe<Poisson> at_eight(8.0), above_eight(8.0001), small(0.5);
+  EXPECT_NE(dynamic_cast<PoissonSmall*>(at_eight.method()), nullptr);
+  EXPECT_NE(dynamic_cast<PoissonSmall*>(small.method()), nullptr);
+  ASSERT_NE(dynamic_cast<PoissonLarge*>(above_eight.method()), nullptr);
+  PoissonLargeProbe large(8.0001);
+  EXPECT_EQ(large.mode(), 8.0001);  // the rejection table starts at the mean
+  EXPECT_EQ(Value(above_eight.PopulationMean()), 8.0001);
+  EXPECT_EQ(Value(above_eight.PopulationVariance()), 8.0001);
+  // The 40-outcome table holds all but a negligible tail.
+  EXPECT_NEAR(Value(at_eight.PopulationMean()), 8.0, 1e-9);
+  EXPECT_NEAR(Value(at_eight.PopulationVariance()), 8.0, 1e-8);
+}
+
+TEST(PoissonFront, BadMeansFailInTheAliasTable) {
+  EXPECT_TRUE(ThrowsWith<Runtime_error>([] { Poisson p(-1.0); }, "Random: probs don't add to 1 (a)"));
+  EXPECT_TRUE(ThrowsWith<Runtime_error>([] { Poisson p(std::numeric_limits<double>::quiet_NaN()); },
+                                        "Random: method fails"));
+}
+
+TEST(BinomialFront, MethodByParameters) {
+  MethodProbe<Binomial> exactly_eight(64, 0.125), above_eight(64, 0.1875), high_p(39, 0.9);
+  EXPECT_NE(dynamic_cast<BinomialSmall*>(exactly_eight.method()), nullptr);
+  EXPECT_NE(dynamic_cast<BinomialLarge*>(above_eight.method()), nullptr);
+  EXPECT_NE(dynamic_cast<BinomialSmall*>(high_p.method()), nullptr);
+  // The table's probabilities carry LogGamma's relative error of about 1e-10.
+  EXPECT_NEAR(Value(exactly_eight.PopulationMean()), 8.0, 1e-8);
+  EXPECT_NEAR(Value(exactly_eight.PopulationVariance()), 7.0, 1e-8);
+  EXPECT_EQ(Value(above_eight.PopulationMean()), 12.0);
+  EXPECT_EQ(Value(above_eight.PopulationVariance()), 0.1875 * 0.8125 * 64);
+  // From index 35 upwards and downwards, the recurrences give the whole distribution.
+  EXPECT_NEAR(Value(high_p.PopulationMean()), 35.1, 1e-8);
+  EXPECT_NEAR(Value(high_p.PopulationVariance()), 3.51, 1e-8);
+  Random::SetSeed(0.5);
+  for (int i = 0; i < 1000; ++i) {
+    const double v = exactly_eight.Next();
+    ASSERT_TRUE(v >= 0.0 && v <= 39.0 && v == std::floor(v)) << v;
+  }
+}
+
+TEST(BinomialFront, Failures) {
+  // p = 0 makes 0 × ln 0, not a number, in the table.
+  EXPECT_TRUE(ThrowsWith<Runtime_error>([] { Binomial b(10, 0.0); }, "Random: method fails"));
+  EXPECT_TRUE(ThrowsWith<Runtime_error>([] { Binomial b(10, 1.0); }, "Random: method fails"));
+  // Parameters whose start index n p falls outside the table are refused before it is filled.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (auto [n, p] : {std::pair{10, 5.0}, {10, -0.5}, {-5, 0.5}, {-5, 0.0}, {45, -0.1}, {10, nan}})
+    EXPECT_TRUE(ThrowsWith<Logic_error>([&] { Binomial b(n, p); }, "Random: illegal parameters"))
+        << n << " " << p;
+}
+
+TEST(NegativeBinomialGenerator, ModeMeanAndVariance) {
+  NegativeBinomialProbe low(2.0, 0.4), high(5.0, 2.0);
+  EXPECT_EQ(low.mode(), 0.0);  // (2 - 1) × 0.4 is below 1
+  EXPECT_EQ(high.mode(), 8.0);
+  EXPECT_NEAR(Value(low.PopulationMean()), 0.8, 1e-15);
+  EXPECT_NEAR(Value(low.PopulationVariance()), 1.12, 1e-15);
+  // The step density: probability of k spread over [k, k + 1).
+  const double p2 = std::exp(std::lgamma(4.0) - std::lgamma(2.0) - std::lgamma(3.0)) *
+                    std::pow(1 / 1.4, 2.0) * std::pow(0.4 / 1.4, 2.0);
+  EXPECT_NEAR(low.DensityAt(2.5), p2, 1e-9);
+  EXPECT_EQ(low.DensityAt(-0.1), 0.0);
+}
+
+}  // namespace
+}  // namespace heartwood

@@ -208,6 +208,8 @@ NEWMAT::Matrix phylogeny::ou_correlation(const NEWMAT::Matrix& a, int n, float a
 }
 
 NEWMAT::LowerTriangularMatrix phylogeny::inverse_cholesky(const NEWMAT::Matrix& a, int n) {
+  // The matrix library cannot invert a matrix without rows.
+  if (a.Nrows() == 0) run_time_error("inverse_cholesky: the matrix has no rows...");
   const NEWMAT::Matrix inverse = a.i();
   NEWMAT::SymmetricMatrix lower_half(n);
   for (int i = 1; i <= n; ++i)

@@ -2,10 +2,17 @@
 // with its own inversions through the matrix library, and the two covariance transforms.
 #include "comparative/lambda_search.h"
 
+#include "engine/error_reporting.h"
+
 #include <cmath>
 
 namespace heartwood {
 namespace {
+
+// The matrix library cannot invert or take the determinant of a matrix without rows.
+void require_rows(const NEWMAT::Matrix& v, const char* message) {
+  if (v.Nrows() == 0) run_time_error(message);
+}
 
 NEWMAT::ColumnVector ones_like(const NEWMAT::ColumnVector& y) {
   NEWMAT::ColumnVector ones(y.Nrows());
@@ -24,6 +31,7 @@ double log_likelihood_of(double quadratic, double variance, int n, const NEWMAT:
 }  // namespace
 
 double gls_mean(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
+  require_rows(v, "gls_mean: the covariance matrix has no rows...");
   const NEWMAT::ColumnVector ones = ones_like(y);
   const NEWMAT::Matrix weight = ones.t() * v.i() * ones;
   const NEWMAT::Matrix weighted = ones.t() * v.i() * y;
@@ -32,6 +40,7 @@ double gls_mean(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
 }
 
 double gls_variance(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean) {
+  require_rows(v, "gls_variance: the covariance matrix has no rows...");
   const int n = y.Nrows();
   const double factor = 1.0 / (n - 1.0);
   const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
@@ -49,6 +58,7 @@ NEWMAT::Matrix lambda_transform(const NEWMAT::Matrix& v, double lambda) {
 }
 
 double gls_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean, double variance) {
+  require_rows(v, "gls_log_likelihood: the covariance matrix has no rows...");
   const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
   const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
   return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);
@@ -75,6 +85,7 @@ NEWMAT::Matrix ou_covariance(const NEWMAT::Matrix& v, double alpha) {
 NEWMAT::Matrix phylogeny::tree_ou_covariance(double alpha) const { return ou_covariance(covariance_matrix(), alpha); }
 
 double gls_mean_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x) {
+  require_rows(v, "gls_mean_x: the covariance matrix has no rows...");
   const NEWMAT::Matrix weight = x.t() * v.i() * x;
   const NEWMAT::Matrix weighted = x.t() * v.i() * y;
   const NEWMAT::Matrix b = weight.i() * weighted;
@@ -82,6 +93,7 @@ double gls_mean_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const 
 }
 
 double gls_variance_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x, double b) {
+  require_rows(v, "gls_variance_x: the covariance matrix has no rows...");
   const int n = v.Nrows();
   const double factor = 1.0 / n;
   const NEWMAT::Matrix residual = y - x * b;
@@ -91,6 +103,7 @@ double gls_variance_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, co
 
 double gls_log_likelihood_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x, double b,
                             double variance) {
+  require_rows(v, "gls_log_likelihood_x: the covariance matrix has no rows...");
   const NEWMAT::Matrix residual = y - x * b;
   const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
   return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);

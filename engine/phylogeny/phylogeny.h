@@ -119,6 +119,32 @@ class phylogeny : public node_tree {
   double estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const;
 
   // ---- Comparative methods: tree shape, distances, resolution and simulation ----
+  // Tree-shape statistics (comparative/tree_shape.h), computed in single precision. Nbar,
+  // Nvar, C and sum_inverse_subtree_height end the engine on a tree with polytomies.
+  float Nbar() const;
+  float Nvar() const;
+  float C() const;
+  float sum_inverse_subtree_height() const;
+  float mean_clade_imbalance() const;
+  // Fully bifurcating resolutions of a node with k children; reads nothing of this tree.
+  int binary_resolutions(int k) const;
+  int count_polytomy_resolutions() const;
+
+  // Distances among listed taxa and their random null model (comparative/distance_indices.h,
+  // which also defines the path_stats record).
+  struct path_stats pairwise_path_stats(bool all_tips, name_list names) const;
+  double mean_pairwise_distance_index(name_list names) const;
+  double mean_nearest_taxon_distance_index(name_list names) const;
+  double focal_mean_distance_index(name_list names, std::string focal, bool use_random_null) const;
+  double focal_nearest_distance_index(name_list names, std::string focal, bool use_random_null) const;
+  // An empty phylogeny whatever n is; reads nothing of this tree.
+  phylogeny numbered_tree(int n) const;
+
+  // Trees made from trees (comparative/tree_resolution.h). simulate_tree reads nothing of this
+  // tree. The random choices come from the platform's rand.
+  phylogeny resolve_polytomies_randomly(double branch_length) const;
+  phylogeny simulate_tree(int n, double p) const;
+  phylogeny make_ultrametric() const;
 };
 
 // Tip queries that take the tree as an argument.

@@ -141,9 +141,7 @@ ExtendedReal Exponential::PopulationVariance() { return 1.0; }
 // ---- Gamma ----------------------------------------------------------------------------------
 
 GammaSmallShape::GammaSmallShape(double shape)
-    : LogGammaShapePlusOne(0.0), InverseShape(1.0 / shape), Shape(shape) {
-  LogGammaShapePlusOne = LogGamma(shape + 1.0);
-}
+    : LogGammaShapePlusOne(LogGamma(shape + 1.0)), InverseShape(1.0 / shape), Shape(shape) {}
 
 double GammaSmallShape::Next() { return std::pow(PosGen::Next(), InverseShape); }
 

@@ -5,4 +5,5 @@ target_sources(heartwood_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gls_estimators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lambda_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/phylo_regression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/meta_analysis.cpp
 )

@@ -14,6 +14,14 @@ void require_rows(const NEWMAT::Matrix& v, const char* message) {
   if (v.Nrows() == 0) run_time_error(message);
 }
 
+// V^-1 b by the matrix library's solve. Each estimator's products are formed around it as
+// b' (V^-1 b): the library leaks the temporaries of a transposed product when the sizes do
+// not fit and its exception goes through the expression.
+NEWMAT::Matrix solve(const NEWMAT::Matrix& v, const NEWMAT::Matrix& b) {
+  NEWMAT::Matrix solved = v.i() * b;
+  return solved;
+}
+
 NEWMAT::ColumnVector ones_like(const NEWMAT::ColumnVector& y) {
   NEWMAT::ColumnVector ones(y.Nrows());
   ones = 1.0;
@@ -33,8 +41,8 @@ double log_likelihood_of(double quadratic, double variance, int n, const NEWMAT:
 double gls_mean(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
   require_rows(v, "gls_mean: the covariance matrix has no rows...");
   const NEWMAT::ColumnVector ones = ones_like(y);
-  const NEWMAT::Matrix weight = ones.t() * v.i() * ones;
-  const NEWMAT::Matrix weighted = ones.t() * v.i() * y;
+  const NEWMAT::Matrix weight = ones.t() * solve(v, ones);
+  const NEWMAT::Matrix weighted = ones.t() * solve(v, y);
   const NEWMAT::Matrix mean = weight.i() * weighted;
   return mean(1, 1);
 }
@@ -44,7 +52,7 @@ double gls_variance(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, doub
   const int n = y.Nrows();
   const double factor = 1.0 / (n - 1.0);
   const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
-  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  const NEWMAT::Matrix quadratic = residual.t() * solve(v, residual);
   return factor * quadratic(1, 1);
 }
 
@@ -60,7 +68,7 @@ NEWMAT::Matrix lambda_transform(const NEWMAT::Matrix& v, double lambda) {
 double gls_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean, double variance) {
   require_rows(v, "gls_log_likelihood: the covariance matrix has no rows...");
   const NEWMAT::ColumnVector residual = y - ones_like(y) * mean;
-  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  const NEWMAT::Matrix quadratic = residual.t() * solve(v, residual);
   return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);
 }
 
@@ -86,8 +94,8 @@ NEWMAT::Matrix phylogeny::tree_ou_covariance(double alpha) const { return ou_cov
 
 double gls_mean_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, const NEWMAT::Matrix& x) {
   require_rows(v, "gls_mean_x: the covariance matrix has no rows...");
-  const NEWMAT::Matrix weight = x.t() * v.i() * x;
-  const NEWMAT::Matrix weighted = x.t() * v.i() * y;
+  const NEWMAT::Matrix weight = x.t() * solve(v, x);
+  const NEWMAT::Matrix weighted = x.t() * solve(v, y);
   const NEWMAT::Matrix b = weight.i() * weighted;
   return b(1, 1);
 }
@@ -97,7 +105,7 @@ double gls_variance_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, co
   const int n = v.Nrows();
   const double factor = 1.0 / n;
   const NEWMAT::Matrix residual = y - x * b;
-  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  const NEWMAT::Matrix quadratic = residual.t() * solve(v, residual);
   return factor * quadratic(1, 1);
 }
 
@@ -105,7 +113,7 @@ double gls_log_likelihood_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix&
                             double variance) {
   require_rows(v, "gls_log_likelihood_x: the covariance matrix has no rows...");
   const NEWMAT::Matrix residual = y - x * b;
-  const NEWMAT::Matrix quadratic = residual.t() * v.i() * residual;
+  const NEWMAT::Matrix quadratic = residual.t() * solve(v, residual);
   return log_likelihood_of(quadratic(1, 1), variance, y.Nrows(), v);
 }
 

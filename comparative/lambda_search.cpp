@@ -24,7 +24,7 @@ void require_conformable(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
     (void)inverse;
   }
   if (y.Nrows() != v.Nrows()) {
-    const NEWMAT::Matrix product = y.t() * v;
+    const NEWMAT::Matrix product = v * y;
     (void)product;
   }
 }

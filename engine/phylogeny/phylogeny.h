@@ -100,7 +100,8 @@ class phylogeny : public node_tree {
   // The Brownian-motion covariance matrix of the tips, rows and columns in the order of the
   // tree's Newick text. It is read back from that text, so every length has passed through six
   // significant digits and single precision. Ends the engine through run_time_error when the
-  // text is unbalanced or the tree holds an empty clade or a tip name with a Newick mark.
+  // text is unbalanced, a clade below the root is empty, or a tip name is empty or holds one
+  // of ( ) , ; : (the text would then carry tokens that belong to no tip).
   NEWMAT::Matrix covariance_matrix() const;
   // The Ornstein-Uhlenbeck covariance of the tips with selection strength alpha.
   NEWMAT::Matrix tree_ou_covariance(double alpha) const;

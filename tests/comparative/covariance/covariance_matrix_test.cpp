@@ -184,6 +184,12 @@ TEST(SharedBranchMatrix, MembersAndThePrintedForm) {
   EXPECT_THROW(shared_branch_matrix(column({1, 1}), 3, false), NEWMAT::IndexException);
 }
 
+TEST(MatrixRoutines, NonnegativeMinors) {
+  EXPECT_TRUE(phylogeny::has_nonnegative_minors(square_matrix({{1, 0}, {0, 1}})));
+  EXPECT_FALSE(phylogeny::has_nonnegative_minors(square_matrix({{1, 2}, {2, 1}})));
+  EXPECT_TRUE(phylogeny::has_nonnegative_minors(tree_from("((a:1,b:1):1,c:2);").covariance_matrix()));
+}
+
 TEST(MatrixRoutines, MeanDiagonalRatio) {
   const NEWMAT::Matrix r = phylogeny::mean_diagonal_ratio(square_matrix({{4, 2}, {2, 2}}));
   expect_matrix_eq(r, square_matrix({{1, 2.0 / 3.0}, {2.0 / 3.0, 1}}));

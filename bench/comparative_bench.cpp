@@ -21,14 +21,14 @@ using heartwood::phylogeny;
 phylogeny random_tree(int tips, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> hundredths(10, 100);
-  std::vector<std::string> pieces;
-  for (int i = 0; i < tips; ++i) pieces.push_back("t" + std::to_string(i) + ":" + std::to_string(hundredths(random) / 100.0));
-  while (pieces.size() > 1) {
-    const std::size_t at = random() % (pieces.size() - 1);
-    pieces[at] = "(" + pieces[at] + "," + pieces[at + 1] + "):" + std::to_string(hundredths(random) / 100.0);
-    pieces.erase(pieces.begin() + static_cast<long>(at) + 1);
+  std::vector<std::string> subtrees;
+  for (int i = 0; i < tips; ++i) subtrees.push_back("t" + std::to_string(i) + ":" + std::to_string(hundredths(random) / 100.0));
+  while (subtrees.size() > 1) {
+    const std::size_t at = random() % (subtrees.size() - 1);
+    subtrees[at] = "(" + subtrees[at] + "," + subtrees[at + 1] + "):" + std::to_string(hundredths(random) / 100.0);
+    subtrees.erase(subtrees.begin() + static_cast<long>(at) + 1);
   }
-  return phylogeny().parse_newick("(" + pieces.front() + ");");
+  return phylogeny().parse_newick("(" + subtrees.front() + ");");
 }
 
 NEWMAT::ColumnVector random_trait(int tips, unsigned seed) {

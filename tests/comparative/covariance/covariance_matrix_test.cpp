@@ -75,18 +75,18 @@ TEST(CovarianceMatrix, TheTopNodesLengthAndNameNeverCount) {
 // Random trees with unique names and lengths that the text carries exactly: the builder must
 // agree with a direct walk that sums the lengths of the shared ancestors of each pair of tips.
 std::string random_newick(std::mt19937& random, int tips) {
-  std::vector<std::string> pieces;
-  for (int i = 0; i < tips; ++i) pieces.push_back("t" + std::to_string(i) + ":" + std::to_string(1 + random() % 8) + ".5");
-  while (pieces.size() > 1) {
-    const std::size_t take = 2 + random() % std::min<std::size_t>(3, pieces.size() - 1);
-    const std::size_t at = random() % (pieces.size() - take + 1);
+  std::vector<std::string> subtrees;
+  for (int i = 0; i < tips; ++i) subtrees.push_back("t" + std::to_string(i) + ":" + std::to_string(1 + random() % 8) + ".5");
+  while (subtrees.size() > 1) {
+    const std::size_t take = 2 + random() % std::min<std::size_t>(3, subtrees.size() - 1);
+    const std::size_t at = random() % (subtrees.size() - take + 1);
     std::string clade = "(";
-    for (std::size_t k = 0; k < take; ++k) clade += (k ? "," : "") + pieces[at + k];
+    for (std::size_t k = 0; k < take; ++k) clade += (k ? "," : "") + subtrees[at + k];
     clade += "):" + std::to_string(random() % 5) + ".25";
-    pieces.erase(pieces.begin() + static_cast<long>(at), pieces.begin() + static_cast<long>(at + take));
-    pieces.insert(pieces.begin() + static_cast<long>(at), clade);
+    subtrees.erase(subtrees.begin() + static_cast<long>(at), subtrees.begin() + static_cast<long>(at + take));
+    subtrees.insert(subtrees.begin() + static_cast<long>(at), clade);
   }
-  return "(" + pieces.front() + ");";
+  return "(" + subtrees.front() + ");";
 }
 
 NEWMAT::Matrix covariance_by_walk(const phylogeny& t) {

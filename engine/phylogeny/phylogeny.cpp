@@ -1,6 +1,8 @@
 // The tip queries of phylogeny.
 #include "engine/phylogeny/phylogeny.h"
 
+#include "engine/phylogeny/tree_walks.h"
+
 namespace heartwood {
 
 using node_type = node_tree::node_type;
@@ -28,24 +30,10 @@ std::vector<preorder_iterator> tip_iterators(const node_tree& t) {
 }
 
 float max_tip_depth_of(const node_tree& t) {
-  // Depth is tracked along the walk: down one level into a first child, up one per parent.
   int deepest = 0;
-  int depth = 0;
-  node_type* const head = t.head_node();
-  node_type* at = t.first_in_preorder();
-  while (at != head && at != nullptr) {
+  walk_with_depth(t, [&](const node_type* at, int depth) {
     if (!at->data.is_internal && depth > deepest) deepest = depth;
-    if (at->first_child != nullptr) {
-      at = at->first_child;
-      ++depth;
-      continue;
-    }
-    while (at != nullptr && at->next_sibling == nullptr) {
-      at = at->parent;
-      --depth;
-    }
-    if (at != nullptr) at = at->next_sibling;
-  }
+  });
   return static_cast<float>(deepest);
 }
 

@@ -1,6 +1,7 @@
 // draw_tree: the tree as text on standard output, one row per node in pre-order, with its edges
 // in code page 437 line characters and each tip's name at the end of its row.
 #include "engine/phylogeny/phylogeny.h"
+#include "engine/phylogeny/tree_walks.h"
 
 #include "engine/platform/console.h"
 
@@ -36,30 +37,14 @@ void phylogeny::draw_tree() const {
   name_list names;
   int deepest_tip = 0;
   int deepest_node = 0;
-  {
-    // Pre-order walk with depths kept on an explicit stack of ancestors' depths.
-    std::vector<int> ancestors;
-    node_type* at = first_in_preorder();
-    while (at != head) {
-      const int depth = ancestors.empty() ? 0 : ancestors.back() + 1;
-      rows.push_back({depth, at->data.is_internal});
-      if (depth > deepest_node) deepest_node = depth;
-      if (!at->data.is_internal) {
-        if (depth > deepest_tip) deepest_tip = depth;
-        names.push_back(at->data.name);
-      }
-      if (at->first_child != nullptr) {
-        ancestors.push_back(depth);
-        at = at->first_child;
-        continue;
-      }
-      while (at->next_sibling == nullptr) {
-        at = at->parent;
-        ancestors.pop_back();
-      }
-      at = at->next_sibling;
+  walk_with_depth(*this, [&](node_type* at, int depth) {
+    rows.push_back({depth, at->data.is_internal});
+    if (depth > deepest_node) deepest_node = depth;
+    if (!at->data.is_internal) {
+      if (depth > deepest_tip) deepest_tip = depth;
+      names.push_back(at->data.name);
     }
-  }
+  });
   if (rows.empty()) return;
 
   // Two columns past the deepest tip, or past the deepest node when an internal node without

@@ -5,6 +5,8 @@
 // the tree's size and safe for trees of any depth.
 #include "engine/phylogeny/tree_queries.h"
 
+#include "engine/phylogeny/tree_walks.h"
+
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
 #include "engine/utilities.h"
@@ -21,43 +23,6 @@ namespace heartwood {
 namespace {
 
 using node_type = node_tree::node_type;
-
-// Walks the tree in pre-order and calls enter(node, parent_state) for each node, where
-// parent_state points at the state that enter returned for the node's parent (null for a
-// top-level node). The states of the current node's ancestors are kept on an explicit stack.
-template <class State, class Enter>
-void walk_with_parent_state(const node_tree& t, Enter enter) {
-  std::vector<State> ancestors;
-  node_type* const head = t.head_node();
-  node_type* at = t.first_in_preorder();
-  while (at != head) {
-    State here = enter(at, ancestors.empty() ? nullptr : &ancestors.back());
-    if (at->first_child != nullptr) {
-      ancestors.push_back(std::move(here));
-      at = at->first_child;
-      continue;
-    }
-    // Top-level nodes always have a next sibling (another top-level node or head).
-    while (at->next_sibling == nullptr) {
-      at = at->parent;
-      ancestors.pop_back();
-    }
-    at = at->next_sibling;
-  }
-}
-
-// Calls visit(node, depth) for each node in pre-order.
-template <class Visit>
-void walk_with_depth(const node_tree& t, Visit visit) {
-  struct depth_state {
-    int depth;
-  };
-  walk_with_parent_state<depth_state>(t, [&](node_type* at, const depth_state* parent) {
-    const depth_state here{parent == nullptr ? 0 : parent->depth + 1};
-    visit(at, here.depth);
-    return here;
-  });
-}
 
 // The upward sum from a node, added from the node upwards exactly as root_to_tip_length does.
 double upward_sum_walk(const node_type* at) {

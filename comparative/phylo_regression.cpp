@@ -137,13 +137,14 @@ float write_regression_report(std::ostream& report, std::string_view header, con
   return p;
 }
 
-regression_result regression_record(const design_fit& fit, int n, float p) {
-  const double mse = fit.sse / (n - 2);
+// The record of a fit: `mse_field` goes into the record's mse slot (the error mean square for a
+// regression, F for a one-way analysis), `mse` is the error mean square behind mse_over_sst.
+regression_result fit_record(const design_fit& fit, int n, float p, double mse_field, std::int32_t df, double mse) {
   regression_result result;
   result.pearson_r = 0.0;
   result.r_squared = fit.r_squared;
-  result.mse = mse;
-  result.df = n - 2;
+  result.mse = mse_field;
+  result.df = df;
   result.p = static_cast<double>(p);
   result.a = fit.beta(1);
   result.a_se = standard_error(fit, 1);
@@ -152,6 +153,11 @@ regression_result regression_record(const design_fit& fit, int n, float p) {
   result.n = n;
   result.mse_over_sst = mse / fit.sst;
   return result;
+}
+
+regression_result regression_record(const design_fit& fit, int n, float p) {
+  const double mse = fit.sse / (n - 2);
+  return fit_record(fit, n, p, mse, n - 2, mse);
 }
 
 // The one-way analyses: an intercept and one indicator column per level, the table with
@@ -190,19 +196,7 @@ regression_result one_way(std::string_view header, const std::vector<std::string
                                      .total_ss = fit.sst});
   write_correlation_line(report, n, fit.r_squared, 1.0 - mse / (fit.sst / (n - 1)));
 
-  regression_result result;
-  result.pearson_r = 0.0;
-  result.r_squared = fit.r_squared;
-  result.mse = f;
-  result.df = static_cast<std::int32_t>(error_df);
-  result.p = static_cast<double>(p);
-  result.a = fit.beta(1);
-  result.a_se = standard_error(fit, 1);
-  result.b = fit.beta(2);
-  result.b_se = standard_error(fit, 2);
-  result.n = n;
-  result.mse_over_sst = mse / fit.sst;
-  return result;
+  return fit_record(fit, n, p, f, static_cast<std::int32_t>(error_df), mse);
 }
 
 void require_one_way_arguments(const char* routine, const std::vector<std::string>& groups, const std::vector<double>& y,

@@ -120,6 +120,8 @@ BENCHMARK_CAPTURE(BM_sum_inverse_subtree_height, random_binary, shape::random_bi
 BENCHMARK_CAPTURE(BM_sum_inverse_subtree_height, caterpillar, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_mean_clade_imbalance, caterpillar, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_make_ultrametric, random_binary, shape::random_binary)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_make_ultrametric, caterpillar, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_max_random_mean_pairwise_distance, caterpillar_100000, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // pairwise_path_stats writes one line per call on the report stream; here it goes nowhere.
 class discard_buffer final : public std::streambuf {

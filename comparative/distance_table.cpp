@@ -8,7 +8,7 @@
 namespace heartwood {
 namespace {
 
-constexpr int block_bits = 5;  // blocks of 32 nodes for the range minimum
+constexpr int block_bits = 3;  // blocks of 8 nodes for the range minimum
 // Upward sums kept at most, in doubles (32 MB); nodes beyond it add their paths up each time.
 constexpr std::size_t upward_sum_budget = std::size_t{1} << 22;
 
@@ -16,7 +16,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-distance_table::distance_table(const node_tree& t) : tree_(t), flat_(flatten(t)) {
+distance_table::distance_table(const node_tree& t) : tree_(t), flat_(flatten(t)), from_top_(lengths_from_top(flat_)) {
   const int n = size();
   length_.resize(at(n));
   sums_offset_.assign(at(n), -1);
@@ -124,9 +124,10 @@ double distance_table::upward_sum(int x, int steps) const {
 
 double distance_table::path_length_up(int x, int stop) const {
   if (x < 0 || x == stop) return 0.0;
+  const bool above = is_ancestor_or_self(stop, x);
+  if (from_top_.exact[at(x)] != 0) return above ? from_top_.sum[at(x)] - from_top_.sum[at(stop)] : from_top_.sum[at(x)];
   const int x_depth = flat_.depth[at(x)];
-  const int steps = is_ancestor_or_self(stop, x) ? x_depth - flat_.depth[at(stop)] : x_depth + 1;
-  return upward_sum(x, steps);
+  return upward_sum(x, above ? x_depth - flat_.depth[at(stop)] : x_depth + 1);
 }
 
 double distance_table::pair_distance(int a, int b) const {
@@ -149,7 +150,7 @@ double distance_table::path_to_common_ancestor(int x, int y) const {
 }
 
 void distance_table::keep_upward_sums(int x) {
-  if (x < 0 || sums_offset_[at(x)] >= 0) return;
+  if (x < 0 || sums_offset_[at(x)] >= 0 || from_top_.exact[at(x)] != 0) return;
   const std::size_t entries = at(flat_.depth[at(x)]) + 2;
   if (sums_.size() + entries > upward_sum_budget) return;
   sums_offset_[at(x)] = static_cast<std::int64_t>(sums_.size());

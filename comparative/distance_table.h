@@ -5,7 +5,8 @@
 //
 // Results are exactly those of walking the tree: a path length is the same sum, added from the
 // lower node upwards in the same order, only read from a stored running sum instead of being
-// added up again. Nodes are named by their pre-order index; -1 stands for the end position of
+// added up again, or taken as the difference of two sums from the top where every partial sum
+// on the path is exact (as for lengths read from Newick text). Nodes are named by their pre-order index; -1 stands for the end position of
 // an empty tree, which is also its begin. The table reads the tree it was made from, which must
 // outlive it unchanged.
 #pragma once
@@ -53,8 +54,9 @@ class distance_table {
   // from x up to the common ancestor that matching node ids gives (see common_ancestor).
   double path_to_common_ancestor(int x, int y) const;
 
-  // Stores the running upward sums of x's path, so that path lengths from x cost O(1). Within a
-  // memory budget; beyond it path lengths from x are added up as they are asked for.
+  // Stores the running upward sums of x's path, so that path lengths from x cost O(1), unless
+  // the sums from the top already give them. Within a memory budget; beyond it path lengths
+  // from x are added up as they are asked for.
   void keep_upward_sums(int x);
 
  private:
@@ -74,6 +76,7 @@ class distance_table {
 
   const node_tree& tree_;
   flat_tree flat_;
+  sums_from_top from_top_;
   std::vector<double> length_;
   std::vector<int> tips_;
   std::unordered_map<std::string_view, int> first_node_;
@@ -82,7 +85,7 @@ class distance_table {
   // Number of nodes, from each node up to its top, whose id is 0 or is borne by another node as
   // well: only such nodes can make matching by id differ from matching by identity.
   std::vector<int> id_clashes_above_;
-  // Range minimum of depths: blocks of 32 nodes, and a sparse table over the blocks' minima.
+  // Range minimum of depths: blocks of 8 nodes, and a sparse table over the blocks' minima.
   std::vector<std::vector<int>> block_levels_;
   // Running upward sums: for a kept node x, sums_[offset + s] is the sum of the first s lengths
   // from x upwards, s from 0 to depth(x) + 1.

@@ -1,7 +1,11 @@
 // The pre-order snapshot of a tree's links.
 #include "comparative/flat_tree.h"
 
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace heartwood {
 
@@ -47,6 +51,54 @@ std::vector<int> flat_tree::subtree_tip_counts() const {
     if (parent[i] >= 0) tips[static_cast<std::size_t>(parent[i])] += tips[i];
   }
   return tips;
+}
+
+namespace {
+
+// The exponent of the lowest set bit of a finite, non-zero double.
+int lowest_bit_exponent(double x) {
+  int exponent = 0;
+  const double mantissa = std::frexp(std::fabs(x), &exponent);  // in [0.5, 1)
+  const auto digits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+  return exponent - 53 + std::countr_zero(digits);
+}
+
+}  // namespace
+
+sums_from_top lengths_from_top(const flat_tree& flat) {
+  const std::size_t n = flat.node.size();
+  sums_from_top sums;
+  sums.sum.resize(n);
+  sums.exact.resize(n);
+  std::vector<double> magnitude(n);
+  std::vector<int> lowest_bit(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double length = flat.node[i]->data.branch_length;
+    const int up = flat.parent[i];
+    const std::size_t p = static_cast<std::size_t>(up);
+    double sum = 0.0, total = 0.0;
+    int bit = INT_MAX;
+    bool exact = true;
+    if (up >= 0) {
+      sum = sums.sum[p];
+      total = magnitude[p];
+      bit = lowest_bit[p];
+      exact = sums.exact[p] != 0;
+    }
+    sum += length;
+    if (exact && !std::isfinite(length)) exact = false;
+    if (exact) {
+      if (length != 0.0 && lowest_bit_exponent(length) < bit) bit = lowest_bit_exponent(length);
+      total += std::fabs(length);
+      // One bit of margin covers the rounding of the magnitudes' own sum.
+      if (bit != INT_MAX && total >= std::ldexp(1.0, 52 + bit)) exact = false;
+    }
+    sums.sum[i] = sum;
+    sums.exact[i] = exact ? 1 : 0;
+    magnitude[i] = total;
+    lowest_bit[i] = bit;
+  }
+  return sums;
 }
 
 }  // namespace heartwood

@@ -29,4 +29,16 @@ struct flat_tree {
 
 flat_tree flatten(const node_tree& t);
 
+// The lengths of each node and its ancestors up to its top-level node, added from the top
+// down, and whether that sum is exact: when every length on the path is a multiple of 2^b and
+// their magnitudes add up to less than 2^(52 + b), every partial sum of them, in any order, is
+// a multiple of 2^b below 2^(53 + b) and so exact. Then the difference of two such sums on one
+// path equals, bit for bit, the sum of the lengths between them added from the lower node
+// upwards. Lengths read from Newick text, single-precision values, nearly always qualify.
+struct sums_from_top {
+  std::vector<double> sum;
+  std::vector<unsigned char> exact;
+};
+sums_from_top lengths_from_top(const flat_tree& flat);
+
 }  // namespace heartwood

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 namespace heartwood {
@@ -106,28 +107,41 @@ phylogeny phylogeny::simulate_tree(int n, double p) const {
 }
 
 // Each tip name stands for the first node bearing it, as root_to_tip_length and find_node take
-// it; its distance from the root is worked out once per node.
+// it. Its distance from the root is root_to_tip_length's upward sum (up to the first node with
+// id 0, left out): the difference of two sums from the top where those are exact, otherwise
+// added up the path, once per node.
 phylogeny phylogeny::make_ultrametric() const {
   const double longest = max_root_to_tip_length();
   phylogeny level(*this);
   const flat_tree here = flatten(*this);
   const flat_tree there = flatten(level);
+  const sums_from_top from_top = lengths_from_top(here);
+  const auto at = [](int i) { return static_cast<std::size_t>(i); };
+  // The nearest node with id 0 at or above each node, -1 when there is none.
+  std::vector<int> id_zero(at(here.size()), -1);
   std::unordered_map<std::string_view, int> first_named;
-  for (int i = 0; i < here.size(); ++i) first_named.try_emplace(here.node[static_cast<std::size_t>(i)]->data.name, i);
-  std::unordered_map<int, double> from_root;
+  for (int i = 0; i < here.size(); ++i) {
+    const int up = here.parent[at(i)];
+    id_zero[at(i)] = here.node[at(i)]->data.id == 0 ? i : (up >= 0 ? id_zero[at(up)] : -1);
+    first_named.try_emplace(here.node[at(i)]->data.name, i);
+  }
+  const auto from_root = [&](int x) {
+    const int stop = id_zero[at(x)];
+    if (stop == x) return 0.0;
+    if (from_top.exact[at(x)] != 0) return stop >= 0 ? from_top.sum[at(x)] - from_top.sum[at(stop)] : from_top.sum[at(x)];
+    double sum = 0.0;
+    for (node_type* up = here.node[at(x)]; up != nullptr && up->data.id != 0; up = up->parent) sum += up->data.branch_length;
+    return sum;
+  };
+  std::unordered_map<int, double> known_distance;
   for (int i = 0; i < here.size(); ++i) {
     if (!here.is_tip(i)) continue;
-    const int first = first_named.at(here.node[static_cast<std::size_t>(i)]->data.name);
-    auto known = from_root.find(first);
-    if (known == from_root.end()) {
-      double sum = 0.0;
-      for (node_type* up = here.node[static_cast<std::size_t>(first)]; up != nullptr && up->data.id != 0; up = up->parent)
-        sum += up->data.branch_length;
-      known = from_root.emplace(first, sum).first;
-    }
+    const int first = first_named.at(here.node[at(i)]->data.name);
+    auto known = known_distance.find(first);
+    if (known == known_distance.end()) known = known_distance.emplace(first, from_root(first)).first;
     const double missing = longest - known->second;
     if (missing != 0.0) {
-      double& length = there.node[static_cast<std::size_t>(first)]->data.branch_length;
+      double& length = there.node[at(first)]->data.branch_length;
       length = missing + length;
     }
   }

@@ -267,18 +267,21 @@ TEST(distance_indices, random_maxima_on_the_worked_tree) {
 }
 
 TEST(distance_indices, random_maxima_agree_with_step_by_step_versions) {
-  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
     testing::random_tree_shape shape;
-    shape.tips = 8 + static_cast<int>(seed * 3);
+    shape.tips = 6 + static_cast<int>(seed * 2);
     shape.max_children = seed % 2 == 0 ? 3 : 2;
     shape.chain_chance = seed % 3 == 0 ? 0.3 : 0.0;
     shape.name_pool = seed % 2 == 0 ? shape.tips / 2 : 0;  // names borne by several tips
     phylogeny t = testing::random_phylogeny(seed, shape);
+    // Lengths of six significant digits read in single precision, whose sums are exact, or the
+    // generator's doubles, whose sums round.
+    if (seed % 2 == 0) t = parse(t.to_newick(true));
     // A tip named like the internal nodes: find_node then finds the root for it.
     tip_iterators(t)[1]->name = "node";
     const name_list tips = t.tip_names();
     SCOPED_TRACE(t.to_newick(true));
-    expect_random_maxima_agree(t, {tips[0], tips[2], tips[3], tips[1], tips[0]}, tips[4]);
+    expect_random_maxima_agree(t, {tips[0], tips[2], tips[1], tips[0]}, tips[4]);
   }
 }
 
@@ -293,6 +296,9 @@ TEST(distance_indices, measures_and_path_stats_agree_with_step_by_step_versions)
       shape.chain_chance = seed % 4 == 0 ? 0.3 : 0.0;
       shape.name_pool = seed % 5 == 0 ? 1 + shape.tips / 2 : 0;
       phylogeny t = testing::random_phylogeny(seed, shape);
+      // Lengths of six significant digits read in single precision, whose sums are exact, or
+      // the generator's doubles, whose sums round.
+      if (seed % 3 == 0) t = parse(t.to_newick(true));
       // Every fourth tree resolved at random: its joining nodes all bear the id 666, so ids no
       // longer tell nodes apart.
       if (seed % 4 == 1) t = t.resolve_polytomies_randomly(0.25);

@@ -201,7 +201,8 @@ TEST(tree_resolution, make_ultrametric_agrees_on_random_trees) {
     shape.max_children = seed % 2 == 0 ? 3 : 2;
     shape.chain_chance = seed % 3 == 0 ? 0.3 : 0.0;
     shape.name_pool = seed % 4 == 0 ? shape.tips / 2 + 1 : 0;
-    const phylogeny t = testing::random_phylogeny(seed, shape);
+    phylogeny t = testing::random_phylogeny(seed, shape);
+    if (seed % 2 == 0) t = parse(t.to_newick(true));  // lengths whose sums are exact
     const phylogeny level = t.make_ultrametric();
     EXPECT_EQ(describe(level), describe(ref::make_ultrametric(t))) << t.to_newick(true);
     if (shape.name_pool != 0) continue;

@@ -32,8 +32,9 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 [[noreturn]] void fail(const std::string& message) { run_time_error(message.c_str()); }
 
 // find_tips over the tree's tips, as table indices. A name no tip bears ends the engine
-// through find_tips, which reports it.
-std::vector<int> resolve_tips(const distance_table& table, const node_tree& t, const name_list& names) {
+// through find_tips, which reports it. The resolved nodes of a list and the focal node take
+// part in many pairs: their upward sums are kept.
+std::vector<int> resolve_tips(distance_table& table, const node_tree& t, const name_list& names) {
   std::vector<int> found;
   found.reserve(names.size());
   for (const std::string& name : names) {
@@ -43,15 +44,25 @@ std::vector<int> resolve_tips(const distance_table& table, const node_tree& t, c
       run_time_error("check file & species list...");
     }
     found.push_back(tip);
+    table.keep_upward_sums(tip);
   }
   return found;
 }
 
-std::vector<int> resolve_nodes(const distance_table& table, const name_list& names) {
+std::vector<int> resolve_nodes(distance_table& table, const name_list& names) {
   std::vector<int> found;
   found.reserve(names.size());
-  for (const std::string& name : names) found.push_back(table.find_node(name));
+  for (const std::string& name : names) {
+    found.push_back(table.find_node(name));
+    table.keep_upward_sums(found.back());
+  }
   return found;
+}
+
+int focal_node(distance_table& table, const std::string& focal) {
+  const int f = table.find_node(focal);
+  table.keep_upward_sums(f);
+  return f;
 }
 
 double mean_pairwise(const distance_table& table, const std::vector<int>& tips) {
@@ -161,7 +172,7 @@ double random_max_nearest_taxon(distance_table& table, std::size_t k) {
 // The focal distance of each tip position is the same in every list: worked out once.
 double random_max_to_focal(distance_table& table, std::size_t k, const std::string& focal) {
   const random_pool pool = make_pool(table, "max_random_mean_distance_to_focal");
-  const int f = table.find_node(focal);
+  const int f = focal_node(table, focal);
   std::vector<double> to_focal;
   for (int tip : pool.first_tip) to_focal.push_back(table.pair_distance(f, tip));
   return random_maximum(pool.first_tip.size(), k, [&](const std::vector<int>& drawn) {
@@ -173,7 +184,7 @@ double random_max_to_focal(distance_table& table, std::size_t k, const std::stri
 
 double random_max_nearest_to_focal(distance_table& table, std::size_t k, const std::string& focal) {
   const random_pool pool = make_pool(table, "max_random_nearest_distance_to_focal");
-  const int f = table.find_node(focal);
+  const int f = focal_node(table, focal);
   std::vector<double> to_focal;
   for (int node : pool.first_node) to_focal.push_back(table.pair_distance(f, node));
   return random_maximum(pool.first_node.size(), k, [&](const std::vector<int>& drawn) {
@@ -247,25 +258,25 @@ name_list sample_names(name_list names, int k) {
 }
 
 double mean_pairwise_distance(const node_tree& t, name_list names) {
-  const distance_table table(t);
+  distance_table table(t);
   return mean_pairwise(table, resolve_tips(table, t, names));
 }
 
 double mean_nearest_taxon_distance(const node_tree& t, name_list names) {
-  const distance_table table(t);
+  distance_table table(t);
   std::vector<double> distances;
   return mean_nearest_taxon(table, resolve_nodes(table, names), distances);
 }
 
 double mean_distance_to_focal(const node_tree& t, name_list names, std::string focal) {
-  const distance_table table(t);
+  distance_table table(t);
   const std::vector<int> tips = resolve_tips(table, t, names);
-  return mean_to_focal(table, table.find_node(focal), tips);
+  return mean_to_focal(table, focal_node(table, focal), tips);
 }
 
 double nearest_distance_to_focal(const node_tree& t, name_list names, std::string focal) {
-  const distance_table table(t);
-  return nearest_to_focal(table, table.find_node(focal), resolve_nodes(table, names));
+  distance_table table(t);
+  return nearest_to_focal(table, focal_node(table, focal), resolve_nodes(table, names));
 }
 
 double max_random_mean_pairwise_distance(const node_tree& t, name_list names) {
@@ -337,14 +348,14 @@ double phylogeny::mean_nearest_taxon_distance_index(name_list names) const {
 double phylogeny::focal_mean_distance_index(name_list names, std::string focal, bool use_random_null) const {
   distance_table table(*this);
   const std::vector<int> tips = resolve_tips(table, *this, names);
-  const double observed = mean_to_focal(table, table.find_node(focal), tips);
+  const double observed = mean_to_focal(table, focal_node(table, focal), tips);
   if (!use_random_null) return observed / max_root_to_tip_length();
   return 1 - observed / random_max_to_focal(table, names.size(), focal);
 }
 
 double phylogeny::focal_nearest_distance_index(name_list names, std::string focal, bool use_random_null) const {
   distance_table table(*this);
-  const double observed = nearest_to_focal(table, table.find_node(focal), resolve_nodes(table, names));
+  const double observed = nearest_to_focal(table, focal_node(table, focal), resolve_nodes(table, names));
   if (!use_random_null) return observed / max_root_to_tip_length();
   return 1 - observed / random_max_nearest_to_focal(table, names.size(), focal);
 }

@@ -116,6 +116,11 @@ TEST(distance_indices, one_name_and_no_names) {
   EXPECT_EQ(crt_rand(), 41);
 }
 
+TEST(distance_indices, numbered_tree_is_empty) {
+  EXPECT_EQ(parse(worked_tree).numbered_tree(5).to_newick(true), "();");
+  EXPECT_EQ(phylogeny().numbered_tree(-1).node_count(), 0);
+}
+
 TEST(distance_indices, later_names_capped_at_a_million) {
   const phylogeny t = parse("(a:3000000,b:3000000);");
   // The first name's nearest distance starts at 1e10, the second's at 1e6.

@@ -1,6 +1,8 @@
 // The pre-order snapshot of a tree's links.
 #include "comparative/flat_tree.h"
 
+#include "engine/phylogeny/tree_walks.h"
+
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -11,26 +13,12 @@ namespace heartwood {
 
 flat_tree flatten(const node_tree& t) {
   flat_tree flat;
-  std::vector<int> ancestors;  // indices of the current node's ancestors, innermost last
-  node_tree::node_type* const head = t.head_node();
-  node_tree::node_type* at = t.first_in_preorder();
-  while (at != head) {
-    const int index = flat.size();
+  walk_with_parent_state<int>(t, [&](node_tree::node_type* at, const int* parent_index) {
+    flat.parent.push_back(parent_index == nullptr ? -1 : *parent_index);
+    flat.depth.push_back(parent_index == nullptr ? 0 : flat.depth[static_cast<std::size_t>(*parent_index)] + 1);
     flat.node.push_back(at);
-    flat.parent.push_back(ancestors.empty() ? -1 : ancestors.back());
-    flat.depth.push_back(static_cast<int>(ancestors.size()));
-    if (at->first_child != nullptr) {
-      ancestors.push_back(index);
-      at = at->first_child;
-      continue;
-    }
-    // Top-level nodes always have a next sibling: another top-level node or head.
-    while (at->next_sibling == nullptr) {
-      at = at->parent;
-      ancestors.pop_back();
-    }
-    at = at->next_sibling;
-  }
+    return flat.size() - 1;
+  });
   // A subtree ends where the last subtree of its children ends; children follow their parent.
   const std::size_t n = flat.node.size();
   flat.subtree_end.resize(n);

@@ -4,7 +4,7 @@
 
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
-#include "test_support.h"
+#include "console_text.h"
 
 #include <gtest/gtest.h>
 

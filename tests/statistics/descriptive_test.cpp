@@ -2,7 +2,7 @@
 #include "statistics/descriptive.h"
 
 #include "engine/platform/console.h"
-#include "test_support.h"
+#include "console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <newmat/newmat.h>
 
 #include "engine/platform/console.h"
-#include "test_support.h"
+#include "console_text.h"
 
 #include <gtest/gtest.h>
 

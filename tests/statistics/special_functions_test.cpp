@@ -3,7 +3,7 @@
 #include "statistics/special_functions.h"
 
 #include "reference_functions.h"
-#include "test_support.h"
+#include "console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "comparative/phylo_regression.h"
 
 #include "engine/platform/console.h"
+#include "console_text.h"
 #include "process_runner.h"
 #include "report_capture.h"
 
@@ -26,14 +27,7 @@ const std::vector<double> five_y{1, 3, 2, 5, 4};
 const std::vector<std::string> eight_groups{"u", "u", "v", "v", "w", "w", "z", "z"};
 const std::vector<double> eight_y{1, 2, 3, 4, 5, 7, 6, 9};
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using testing::crlf;
 
 const std::string five_point_table_rows =
     "Source   df          SS          MS       F (P)\n"

@@ -1,6 +1,7 @@
 // Report-stream capture and small builders for the covariance-method tests.
 #include "report_capture.h"
 
+#include "console_text.h"
 #include "engine/platform/console.h"
 
 #include <ostream>
@@ -11,16 +12,9 @@ namespace heartwood::testing {
 std::string capture_report(const std::function<void()>& body) {
   std::ostream& report = report_stream();
   report.flush();
-  std::stringbuf captured;
-  std::streambuf* const previous = report.rdbuf(&captured);
-  const std::streamsize precision = report.precision();
-  const std::ios::fmtflags flags = report.flags();
+  const stream_capture capture(report);
   body();
-  report.flush();
-  report.rdbuf(previous);
-  report.precision(precision);
-  report.flags(flags);
-  return captured.str();
+  return capture.text();
 }
 
 phylogeny tree_from(const std::string& newick) { return phylogeny().parse_newick(newick); }

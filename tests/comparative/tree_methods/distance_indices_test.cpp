@@ -6,6 +6,7 @@
 #include "comparative/tree_resolution.h"
 #include "engine/platform/console.h"
 #include "engine/platform/crt_rand.h"
+#include "console_text.h"
 #include "process_runner.h"
 #include "random_trees.h"
 #include "reference_methods.h"
@@ -29,10 +30,7 @@ const char* const worked_tree = "((a:1,b:2):1,(c:1,d:1):2);";
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The fatal form of run_time_error on standard error.
-std::string run_time_error_text(const std::string& message) {
-  return "Run-time error...\r\n" + message + "\r\n...now exiting to system...\r\n";
-}
+std::string run_time_error_text(const std::string& message) { return testing::fatal_text(message); }
 
 TEST(distance_indices, pair_distances_and_lookups) {
   const phylogeny t = parse(worked_tree);

@@ -4,6 +4,7 @@
 #include "comparative/tree_resolution.h"
 #include "engine/phylogeny/number_text.h"
 #include "engine/platform/crt_rand.h"
+#include "console_text.h"
 #include "process_runner.h"
 #include "random_trees.h"
 #include "reference_methods.h"
@@ -167,7 +168,7 @@ TEST(tree_resolution, simulation_outside_its_domain_ends_the_engine) {
   for (const auto& c : cases) {
     const auto result = testing::run_in_child([&] { phylogeny().simulate_tree(c.n, c.p); });
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, std::string("Run-time error...\r\n") + c.message + "\r\n...now exiting to system...\r\n");
+    EXPECT_EQ(result.err, testing::fatal_text(c.message));
   }
 }
 

@@ -2,6 +2,7 @@
 // resolution counts with their 32-bit limits, and agreement with the step-by-step versions on
 // random trees, to the last bit of the single-precision results.
 #include "comparative/tree_shape.h"
+#include "console_text.h"
 #include "process_runner.h"
 #include "random_trees.h"
 #include "reference_methods.h"
@@ -161,7 +162,7 @@ TEST(tree_shape, resolution_counts_beyond_32_bits_end_the_engine) {
   for (const auto& c : cases) {
     const auto result = testing::run_in_child(c.run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, std::string("Run-time error...\r\n") + c.message + "\r\n...now exiting to system...\r\n");
+    EXPECT_EQ(result.err, testing::fatal_text(c.message));
   }
   // Just below the limit: 654729075 x 3 = 1964187225.
   EXPECT_EQ(parse("(" + star(11, "a") + ":1," + star(3, "b") + ":1);").count_polytomy_resolutions(), 654729075 * 3);

@@ -1,5 +1,5 @@
-// Helpers shared by the statistics tests: console bytes as the engine writes them and the
-// three lines of a fatal error.
+// Test helpers for console text: bytes as the engine's text-mode console sends them, the three
+// lines of a fatal error, and an in-process capture of what a stream receives.
 #pragma once
 
 #include "process_runner.h"

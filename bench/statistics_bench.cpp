@@ -5,7 +5,7 @@
 #include "engine/platform/console.h"
 #include "statistics/linear_regression.h"
 #include "statistics/matrix_predicates.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <benchmark/benchmark.h>
 #include <newmat/newmat.h>

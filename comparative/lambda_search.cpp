@@ -6,7 +6,7 @@
 #include "comparative/gls_fit.h"
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <cmath>
 #include <cstddef>

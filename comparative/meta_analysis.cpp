@@ -5,7 +5,7 @@
 #include "engine/error_reporting.h"
 #include "engine/phylogeny/number_text.h"
 #include "engine/platform/console.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <cmath>
 #include <ostream>

@@ -8,7 +8,7 @@
 #include "engine/platform/console.h"
 #include "statistics/anova_table.h"
 #include "statistics/matrix_predicates.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <newmat/newmatio.h>
 

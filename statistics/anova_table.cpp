@@ -2,7 +2,7 @@
 #include "statistics/anova_table.h"
 
 #include "engine/platform/console.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <iomanip>
 #include <ostream>

@@ -3,7 +3,7 @@
 
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include <algorithm>
 #include <cmath>

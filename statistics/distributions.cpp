@@ -1,7 +1,7 @@
 // Special functions and distribution tails. The gamma and beta family keeps every named
 // quantity in single precision: each expression is evaluated in double and rounded to float
 // where it is assigned, so the probabilities carry about seven significant digits.
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include "engine/error_reporting.h"
 

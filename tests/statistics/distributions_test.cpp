@@ -1,6 +1,6 @@
 // Special functions and distribution tails: the documented values, the fatal checks, the
 // quiet NaN outside the gamma and beta domains, and a grid against independent references.
-#include "statistics/special_functions.h"
+#include "statistics/distributions.h"
 
 #include "reference_functions.h"
 #include "console_text.h"

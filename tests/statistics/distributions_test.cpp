@@ -3,6 +3,7 @@
 #include "statistics/distributions.h"
 
 #include "reference_functions.h"
+#include "stepwise_gamma_beta.h"
 #include "console_text.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,84 @@ TEST(SingleprecisionFamily, QuietNanOutsideTheDomain) {
   EXPECT_TRUE(std::isnan(f_upper_tail(3, 0, 2)));
 }
 
+// Every named quantity of the family is a float: each expression is evaluated in double and
+// rounded where it is assigned. The library agrees bit for bit with those steps written out,
+// over a grid on which keeping the quantities in double would change many results.
+TEST(SingleprecisionFamily, EveryAssignmentRoundsToFloat) {
+  using as_float = testing::stepwise_gamma_beta<float>;
+  using as_double = testing::stepwise_gamma_beta<double>;
+  int compared = 0;
+  int double_differs = 0;
+  const auto check = [&](float got, float stepwise, double kept_in_double, const std::string& what) {
+    ASSERT_FALSE(std::isnan(stepwise)) << what;
+    EXPECT_EQ(got, stepwise) << what;
+    ++compared;
+    double_differs += static_cast<float>(kept_in_double) != stepwise;
+  };
+  for (float x : {1e-4f, 0.01f, 0.3f, 0.9f, 1.7f, 2.0f, 3.3f, 11.0f, 47.5f, 300.0f, 1e4f})
+    check(lngamma(x), as_float::lngamma(x), as_double::lngamma(x), "lngamma " + std::to_string(x));
+  for (float a : {0.05f, 0.3f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f, 4.5f, 7.5f, 12.0f, 20.0f, 33.3f, 60.0f}) {
+    for (float x : {0.0f, 0.001f, 0.03f, 0.1f, 0.7f, 1.0f, 1.9f, 2.5f, 4.2f, 6.0f, 9.9f, 15.0f, 30.0f, 55.0f, 80.0f}) {
+      const std::string what = " a=" + std::to_string(a) + " x=" + std::to_string(x);
+      check(gammp(a, x), as_float::gammp(a, x), as_double::gammp(a, x), "gammp" + what);
+      check(gammq(a, x), as_float::gammq(a, x), as_double::gammq(a, x), "gammq" + what);
+    }
+  }
+  for (float a : {0.2f, 0.5f, 1.0f, 2.0f, 4.5f, 12.0f, 40.0f}) {
+    for (float b : {0.3f, 0.5f, 1.0f, 3.0f, 9.0f, 25.0f}) {
+      for (float x : {0.0f, 0.001f, 0.05f, 0.2f, 0.5f, 0.73f, 0.95f, 0.999f, 1.0f}) {
+        const std::string what = " a=" + std::to_string(a) + " b=" + std::to_string(b) + " x=" + std::to_string(x);
+        check(betai(a, b, x), as_float::betai(a, b, x), as_double::betai(a, b, x), "betai" + what);
+        if (x < (a + 1.0) / (static_cast<double>(a) + b + 2.0))  // where betai uses it as it stands
+          check(betacf(a, b, x), as_float::betacf(a, b, x), as_double::betacf(a, b, x), "betacf" + what);
+      }
+    }
+  }
+  for (int df1 : {1, 2, 3, 7, 20}) {
+    for (int df2 : {1, 4, 10, 30, 120}) {
+      for (float f : {0.0f, 0.05f, 0.5f, 1.0f, 2.2f, 4.964603f, 15.0f}) {
+        check(f_upper_tail(df1, df2, f), as_float::f_upper_tail(df1, df2, f), as_double::f_upper_tail(df1, df2, f),
+              "F " + std::to_string(df1) + "," + std::to_string(df2) + " " + std::to_string(f));
+      }
+    }
+  }
+  for (double df : {1.0, 2.0, 5.0, 13.0, 40.0}) {
+    for (double statistic : {-1.0, 0.0, 0.01, 0.5, 3.841459, 9.0, 25.0, 70.0}) {
+      check(chi_square_upper_tail(statistic, df), as_float::chi_square_upper_tail(statistic, df),
+            as_double::chi_square_upper_tail(statistic, df),
+            "chi " + std::to_string(df) + " " + std::to_string(statistic));
+    }
+  }
+  // The grid can tell the two precisions apart.
+  EXPECT_GT(double_differs, compared / 10);
+}
+
+// The series and the two continued fractions allow 100 rounds each: meeting the tolerance in
+// the hundredth is still success, while arguments that need a hundred and first end the engine
+// (see the failures below).
+TEST(SingleprecisionFamily, HundredthIterationStillConverges) {
+  using as_float = testing::stepwise_gamma_beta<float>;
+  struct case_row {
+    const char* what;
+    std::function<float()> call;
+    float stepwise;
+  };
+  const std::vector<case_row> cases = {
+      {"series", [] { return gammp(650.5f, 617.974976f); }, as_float::gammp(650.5f, 617.974976f)},
+      {"continued fraction", [] { return gammq(6741.14404f, 6743.14404f); },
+       as_float::gammq(6741.14404f, 6743.14404f)},
+      {"beta continued fraction", [] { return betai(18577, 18577, 0.5f); }, as_float::betai(18577, 18577, 0.5f)},
+  };
+  for (const case_row& row : cases) {
+    ASSERT_FALSE(std::isnan(row.stepwise)) << row.what;
+    // In a child first: a routine that gave up one round early would end the test program.
+    const auto result = run_in_child([&row] { row.call(); });
+    ASSERT_EQ(result.status, 0) << row.what;
+    ASSERT_EQ(result.err, "") << row.what;
+    EXPECT_EQ(row.call(), row.stepwise) << row.what;
+  }
+}
+
 TEST(DoublePrecisionFunctions, DocumentedValues) {
   struct case_row {
     const char* what;
@@ -125,6 +204,38 @@ TEST(DoublePrecisionFunctions, DocumentedValues) {
   for (int df : {1, 2, 3, 4, 5, 6, 17, 100}) EXPECT_DOUBLE_EQ(tprob(0, df), 0.5) << df;
   EXPECT_EQ(normal_cdf(0), 0.5);
   EXPECT_EQ(normal_quantile(0.5), 0.0);
+}
+
+// The double-precision functions are their approximations, not the exact functions: the
+// expected values below are those approximations (the constant 6.2831853, the switch to the
+// asymptotic tail from |x| = 4, the quantile's central and tail polynomials) evaluated at high
+// precision. Each differs from the exact function by far more than the tolerance, as the
+// second column shows.
+TEST(DoublePrecisionFunctions, FollowTheirApproximations) {
+  struct case_row {
+    const char* what;
+    double got;
+    double approximation;
+    double exact;
+  };
+  const std::vector<case_row> cases = {
+      {"twice_density_complement(0)", twice_density_complement(0), 1.2021154387412767, 1.2021154391971347},
+      {"twice_density_complement(1.5)", twice_density_complement(1.5), 1.7409648085202212, 1.7409648086682166},
+      {"normal_cdf(-4.2)", normal_cdf(-4.2), 1.3345749015847879e-05, 1.3345749015906327e-05},
+      {"normal_cdf(-4.5)", normal_cdf(-4.5), 3.3976731247281591e-06, 3.3976731247300603e-06},
+      {"normal_quantile(1e-12)", normal_quantile(1e-12), -7.0344838253017956, -7.0344838253011321},
+      {"normal_quantile(0.001)", normal_quantile(0.001), -3.0902323063275299, -3.0902323061678136},
+      {"normal_quantile(0.05)", normal_quantile(0.05), -1.6448536269972698, -1.6448536269514726},
+      {"normal_quantile(0.2)", normal_quantile(0.2), -0.84162123489799445, -0.84162123357291418},
+      {"normal_quantile(0.7)", normal_quantile(0.7), 0.52440051190665249, 0.52440051270804067},
+      {"normal_quantile(0.975)", normal_quantile(0.975), 1.9599639845188943, 1.9599639845400538},
+      {"normal_quantile(0.999999)", normal_quantile(0.999999), 4.7534243088916872, 4.7534243088170873},
+  };
+  for (const case_row& row : cases) {
+    const double tolerance = 4e-15 * std::fabs(row.approximation);
+    EXPECT_NEAR(row.got, row.approximation, tolerance) << row.what;
+    EXPECT_GT(std::fabs(row.approximation - row.exact), 20 * tolerance) << row.what;
+  }
 }
 
 TEST(DoublePrecisionFunctions, SpecialArguments) {
@@ -243,13 +354,17 @@ TEST(SpecialFunctionFailures, FatalMessages) {
       {"gser x NaN", [] { float v, g; gser(v, 1, std::numeric_limits<float>::quiet_NaN(), g); },
        "x less than 0 in routine gser"},
       {"gser iterations", [] { gammp(1000, 999); }, "a too large, ITMAX too small in routine gser"},
+      {"gser 101 iterations", [] { gammp(669.5f, 636.024963f); }, "a too large, ITMAX too small in routine gser"},
       {"gcf iterations", [] { gammq(1e4f, 1e4f + 2); }, "a too large, ITMAX too small in gcf"},
+      {"gcf 101 iterations", [] { gammq(6945.40674f, 6946.40674f); }, "a too large, ITMAX too small in gcf"},
       {"gammp a = 0", [] { gammp(0, 1); }, "Invalid arguments in routine gammp"},
       {"gammp x < 0", [] { gammp(1, -0.5f); }, "Invalid arguments in routine gammp"},
       {"gammp a NaN", [] { gammp(std::numeric_limits<float>::quiet_NaN(), 1); }, "Invalid arguments in routine gammp"},
       {"gammq a < 0", [] { gammq(-2, 1); }, "Invalid arguments in routine gammq"},
       {"gammq x NaN", [] { gammq(1, std::numeric_limits<float>::quiet_NaN()); }, "Invalid arguments in routine gammq"},
       {"betacf iterations", [] { betai(1e5f, 1e5f, 0.5f); }, "a or b too big, or MAXIT too small in betacf function"},
+      {"betacf 101 iterations", [] { betai(17590, 17590, 0.5f); },
+       "a or b too big, or MAXIT too small in betacf function"},
       {"betai x < 0", [] { betai(2, 3, -0.1f); }, "Bad x in routine betai function"},
       {"betai x > 1", [] { betai(2, 3, 1.1f); }, "Bad x in routine betai function"},
       {"betai x NaN", [] { betai(2, 3, std::numeric_limits<float>::quiet_NaN()); }, "Bad x in routine betai function"},

@@ -118,6 +118,43 @@ TEST(tree_queries, lookups_by_name) {
   }
 }
 
+// depth_of_taxon and root_to_tip_length find internal nodes by name as well; has_tip does not.
+TEST(tree_queries, internal_nodes_are_found_by_name) {
+  phylogeny t = parse(worked_tree);
+  for (auto it = t.begin(); it != t.end(); ++it)
+    if (it->is_internal && t.depth(it) == 2) it->name = "CD";
+  struct row {
+    std::string name;
+    int depth;
+    double length;
+    bool has_tip;
+  };
+  const std::vector<row> rows = {
+      {"CD", 2, 2.0, false},
+      {"node", 0, 0.0, false},  // the root
+      {"D", 3, 3.0, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(t.depth_of_taxon(r.name), r.depth);
+    EXPECT_EQ(t.root_to_tip_length(r.name), r.length);
+    EXPECT_EQ(t.has_tip(r.name), r.has_tip);
+  }
+  // The first node so named in pre-order wins, an internal one before a tip.
+  phylogeny clash = parse("((A:1,B:1):1,X:2);");
+  for (auto it = clash.begin(); it != clash.end(); ++it)
+    if (it->is_internal && it != clash.begin()) it->name = "X";
+  EXPECT_EQ(clash.depth_of_taxon("X"), 1);
+  EXPECT_EQ(clash.root_to_tip_length("X"), 1.0);
+  EXPECT_TRUE(clash.has_tip("X"));
+  // is_ultrametric goes by name: tip X (whose own sum, 2, equals the others) stands for the
+  // inner node X, whose sum is 1.
+  EXPECT_FALSE(clash.is_ultrametric());
+  // The length queries go by position.
+  EXPECT_EQ(clash.max_root_to_tip_length(), 2.0);
+  EXPECT_EQ(clash.min_root_to_tip_length(), 2.0);
+}
+
 TEST(tree_queries, a_clade_without_tips_counts_as_a_node_not_a_tip) {
   // A clade whose tips were all removed: deeper than every tip, and no tip.
   phylogeny t = parse("(A:1,(B:1):1);");

@@ -46,6 +46,37 @@ TEST(Moment, Record) {
   EXPECT_EQ(capture.text().substr(0, 9), "mean = 4,");
 }
 
+// The variance subtracts the rounding residue of the mean (the sum of the deviations, squared,
+// over n) from the sum of squared deviations; with a large offset that residue shows.
+TEST(Moment, CorrectedTwoPassVariance) {
+  const std::vector<double> values = {1e8 + 0.1, 1e8 + 0.2, 1e8 + 0.7};
+  const double n = 3;
+  const double mean = (values[0] + values[1] + values[2]) / n;
+  double ep = 0;
+  double squares = 0;
+  double cubes = 0;
+  double fourths = 0;
+  for (double value : values) {
+    const double d = value - mean;
+    ep += d;
+    squares += d * d;
+    cubes += d * d * d;
+    fourths += d * d * d * d;
+  }
+  ASSERT_NE(ep, 0.0);
+  const double variance = (squares - ep * ep / n) / (n - 1);
+  ASSERT_NE(variance, squares / (n - 1));
+  const double sd = std::sqrt(variance);
+
+  stream_capture capture(std::cout);
+  const moments m = moment(values);
+  EXPECT_EQ(m.mean, mean);
+  EXPECT_EQ(m.variance, variance);
+  EXPECT_EQ(m.sd, sd);
+  EXPECT_EQ(m.skewness, cubes / (n * variance * sd));
+  EXPECT_EQ(m.kurtosis, fourths / (n * variance * variance) - 3);
+}
+
 TEST(MeanAndVariance, Values) {
   EXPECT_DOUBLE_EQ(sample_mean({2, 4, 9}), 5);
   EXPECT_DOUBLE_EQ(sample_variance({2, 4, 9}), 13);

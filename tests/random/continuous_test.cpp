@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "engine/platform/console.h"
 #include "random/random_library.h"
@@ -149,6 +150,16 @@ TEST(ParetoGenerator, MeansVariancesAndParameter) {
     EXPECT_TRUE(ThrowsWith<Logic_error>([&] { Pareto p(shape); }, "Random: illegal parameter")) << shape;
   Random::SetSeed(0.5);
   for (int i = 0; i < 1000; ++i) { ASSERT_GE(two.Next(), 1.0); }
+}
+
+TEST(ParetoGenerator, EachDrawIsOneUniformToTheNegativeInversePower) {
+  Random::SetSeed(0.5);
+  Uniform source;
+  std::vector<double> u(100);
+  for (double& v : u) v = source.Next();
+  Pareto pareto(2.5);
+  Random::SetSeed(0.5);
+  for (double v : u) { ASSERT_EQ(pareto.Next(), std::pow(v, -1.0 / 2.5)); }
 }
 
 TEST(CauchyGenerator, MomentsDoNotExist) {

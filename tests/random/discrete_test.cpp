@@ -85,6 +85,27 @@ TEST(AliasTable, MeansAndVariances) {
   }
 }
 
+TEST(AliasTable, EachDrawTakesCellThenAliasUniform) {
+  // {0.2, 0.3, 0.5}: cells 0 and 1 answer 2 with probabilities 0.4 and 0.1; cell 2 keeps its own.
+  const double probabilities[] = {0.2, 0.3, 0.5};
+  const double values[] = {10.0, 20.0, 30.0};
+  const double alias_probability[] = {0.4, 0.1, 0.0};
+  const int draws = 1000;
+  Random::SetSeed(0.5);
+  Uniform source;
+  std::vector<double> u(2 * draws);
+  for (double& v : u) v = source.Next();
+  DiscreteGen plain(3, probabilities), valued(3, probabilities, values);
+  for (DiscreteGen* generator : {&plain, &valued}) {
+    Random::SetSeed(0.5);
+    for (int d = 0; d < draws; ++d) {
+      int cell = static_cast<int>(u[2 * d] * 3);
+      if (u[2 * d + 1] < alias_probability[cell]) cell = 2;
+      ASSERT_EQ(generator->Next(), generator == &plain ? cell : values[cell]) << d;
+    }
+  }
+}
+
 TEST(AliasTable, Failures) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

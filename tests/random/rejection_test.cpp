@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "random/random_library.h"
 #include "random_test_support.h"
@@ -136,6 +137,65 @@ TEST(RejectionTables, BuildFailures) {
       }
     }
   }
+}
+
+// The uniforms of the source from a seed of 0.5, in order.
+std::vector<double> UniformsFromHalf(int count) {
+  Random::SetSeed(0.5);
+  Uniform source;
+  std::vector<double> u(count);
+  for (double& v : u) v = source.Next();
+  return u;
+}
+
+double half_on_unit_interval(double x) { return x >= -1.0 && x <= 1.0 ? 0.5 : 0.0; }
+
+TEST(RejectionDraws, EachAttemptTakesStripPositionAndHeightInThatOrder) {
+  // Flat densities: every point lies under the density (the last strip ends only a rounding
+  // step past the support), so each draw is one attempt of three uniforms.
+  const int draws = 1000;
+  const std::vector<double> u = UniformsFromHalf(3 * draws);
+
+  Probe<PosGenX> positive(unit_flat);
+  Random::SetSeed(0.5);
+  for (int d = 0; d < draws; ++d) {
+    const double x = positive.Next();
+    const double* e = positive.strip_edges();
+    const int i = static_cast<int>(u[3 * d] * positive.strip_count());
+    ASSERT_EQ(x, e[i] + u[3 * d + 1] * (e[i + 1] - e[i])) << d;
+  }
+
+  // The first uniform gives both the side and the strip.
+  Probe<SymGenX> symmetric(half_on_unit_interval);
+  Random::SetSeed(0.5);
+  for (int d = 0; d < draws; ++d) {
+    const double x = symmetric.Next();
+    const double* e = symmetric.strip_edges();
+    ASSERT_EQ(symmetric.strip_count(), 100);
+    const double side = u[3 * d] > 0.5 ? -1.0 : 1.0;
+    const double w = u[3 * d] > 0.5 ? 1.0 - u[3 * d] : u[3 * d];
+    const int i = static_cast<int>(w * 100);
+    ASSERT_EQ(x, side * (e[i] + u[3 * d + 1] * (e[i + 1] - e[i]))) << d;
+  }
+
+  // Right strips 0 .. 49 from the mode 0, left strips 50 .. 99; the outermost right strip
+  // (49) ends at entry 120.
+  AsymProbe<AsymGenX> asymmetric(half_on_unit_interval, 0.0);
+  Random::SetSeed(0.5);
+  int outermost_right = 0;
+  for (int d = 0; d < draws; ++d) {
+    const double x = asymmetric.Next();
+    const double* e = asymmetric.strip_edges();
+    ASSERT_EQ(asymmetric.strip_count(), 100);
+    ASSERT_EQ(asymmetric.right_last(), 49);
+    const int i = static_cast<int>(u[3 * d] * 100);
+    const int j = i == 49 ? 120 : i + 1;
+    if (i == 49) ++outermost_right;
+    ASSERT_EQ(x, e[i] + u[3 * d + 1] * (e[j] - e[i])) << d;
+    if (i == 49) { ASSERT_GT(x, 0.98); }
+    if (i >= 50) { ASSERT_LE(x, 0.0); }
+  }
+  EXPECT_GT(outermost_right, 0);
 }
 
 TEST(RejectionTables, GammaOfShapeZeroDrawsZero) {

@@ -2,6 +2,9 @@
 // combined in ExtendedReal arithmetic in the grouping written; draws in double arithmetic.
 #include "random/combination.h"
 
+#include <utility>
+#include <vector>
+
 #include <newmat/myexcept.h>
 
 namespace heartwood {
@@ -26,7 +29,15 @@ std::unique_ptr<T[]> new_array(int count) {
 
 }  // namespace
 
-// ---- Holder counts --------------------------------------------------------------------------
+// ---- Holder counts and the walk that frees --------------------------------------------------
+
+void ExpressionNode::Attach(Random& part) {
+  parts_[part_count_] = &part;
+  part_nodes_[part_count_] = dynamic_cast<ExpressionNode*>(&part);
+  arithmetic_parts_[part_count_] = part_nodes_[part_count_] ? part_nodes_[part_count_]->AsArithmetic() : nullptr;
+  ++part_count_;
+  HoldGenerator(part);
+}
 
 bool ExpressionNode::LetGo() {
   if (holders_ > 1) {
@@ -41,148 +52,304 @@ void HoldGenerator(Random& generator) {
   if (auto* node = dynamic_cast<ExpressionNode*>(&generator)) ++node->holders_;
 }
 
+void ExpressionNode::ReleaseTree() {
+  if (!LetGo()) return;
+  // Parts still to be let go of, the next on top: each node's parts in order, the whole of
+  // Left's subtree before Right.
+  std::vector<std::pair<Random*, ExpressionNode*>> pending;
+  ExpressionNode* node = this;
+  for (;;) {
+    for (int i = node->part_count_ - 1; i >= 0; --i) pending.emplace_back(node->parts_[i], node->part_nodes_[i]);
+    delete node;
+    node = nullptr;
+    while (node == nullptr && !pending.empty()) {
+      const auto [part, part_node] = pending.back();
+      pending.pop_back();
+      if (part_node == nullptr)
+        part->DeleteTree();  // a leaf, which stays its owner's
+      else if (part_node->LetGo())
+        node = part_node;
+    }
+    if (node == nullptr) return;
+  }
+}
+
+// ---- Evaluating arithmetic expressions --------------------------------------------------------
+
+namespace {
+
+// A stack whose first entries live in place, so that a draw of a shallow expression allocates
+// nothing; deeper entries go to the heap.
+template <typename Entry, int InPlace>
+class DrawStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  Entry& back() { return size_ <= InPlace ? in_place_[size_ - 1] : beyond_.back(); }
+  void push(const Entry& entry) {
+    if (size_ < InPlace)
+      in_place_[size_] = entry;
+    else
+      beyond_.push_back(entry);
+    ++size_;
+  }
+  void pop() {
+    if (size_ > InPlace) beyond_.pop_back();
+    --size_;
+  }
+
+ private:
+  Entry in_place_[InPlace];
+  std::vector<Entry> beyond_;
+  int size_ = 0;
+};
+
+}  // namespace
+
+double ArithmeticNode::EvaluateDraw() {
+  struct Frame {
+    ArithmeticNode* node;
+    int k;         // draws of parts taken so far
+    double value;  // the draws folded so far
+  };
+  DrawStack<Frame, 32> stack;
+  stack.push({this, 0, DrawStart()});
+  for (;;) {
+    Frame& top = stack.back();
+    if (top.k < top.node->DrawCount()) {
+      // The one operand of a node is drawn again and again; the parts of a pair in order.
+      const int part = top.node->part_count_ == 1 ? 0 : top.k;
+      if (ArithmeticNode* child = top.node->arithmetic_parts_[part]) {
+        stack.push({child, 0, child->DrawStart()});
+        continue;
+      }
+      const double x = top.node->parts_[part]->Next();  // a leaf, through its own Next
+      top.value = top.node->FoldDraw(top.value, x, top.k);
+      ++top.k;
+      continue;
+    }
+    const double result = top.value;
+    stack.pop();
+    if (stack.empty()) return result;
+    Frame& parent = stack.back();
+    parent.value = parent.node->FoldDraw(parent.value, result, parent.k);
+    ++parent.k;
+  }
+}
+
+void ArithmeticNode::EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance) {
+  struct Frame {
+    ArithmeticNode* node;
+    int k;  // parts whose moments are known
+    ExtendedReal means[2], variances[2];
+  };
+  std::vector<Frame> stack;
+  stack.push_back({this, 0, {}, {}});
+  for (;;) {
+    Frame& top = stack.back();
+    const int parts = top.node->UsesPartMoments() ? top.node->part_count_ : 0;
+    if (top.k < parts) {
+      if (ArithmeticNode* child = top.node->arithmetic_parts_[top.k]) {
+        stack.push_back({child, 0, {}, {}});
+        continue;
+      }
+      Random& leaf = *top.node->parts_[top.k];
+      top.means[top.k] = leaf.PopulationMean();
+      top.variances[top.k] = leaf.PopulationVariance();
+      ++top.k;
+      continue;
+    }
+    ExtendedReal m, v;
+    top.node->CombineMoments(top.means, top.variances, m, v);
+    stack.pop_back();
+    if (stack.empty()) {
+      mean = m;
+      variance = v;
+      return;
+    }
+    Frame& parent = stack.back();
+    parent.means[parent.k] = m;
+    parent.variances[parent.k] = v;
+    ++parent.k;
+  }
+}
+
 // ---- Nodes over one operand -----------------------------------------------------------------
 
-RandomNegation::RandomNegation(Random& operand) : Operand(operand) { HoldGenerator(Operand); }
-double RandomNegation::Next() { return -Operand.Next(); }
-ExtendedReal RandomNegation::PopulationMean() { return -Operand.PopulationMean(); }
-ExtendedReal RandomNegation::PopulationVariance() { return Operand.PopulationVariance(); }
+RandomNegation::RandomNegation(Random& operand) : Operand(operand) { Attach(Operand); }
+double RandomNegation::Next() { return EvaluateDraw(); }
+double RandomNegation::FoldDraw(double, double x, int) const { return -x; }
 
-void RandomNegation::DeleteTree() {
-  if (!LetGo()) return;
-  Operand.DeleteTree();
-  delete this;
+ExtendedReal RandomNegation::PopulationMean() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return mean;
 }
+
+ExtendedReal RandomNegation::PopulationVariance() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return variance;
+}
+
+void RandomNegation::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                    ExtendedReal& variance) const {
+  mean = -m[0];
+  variance = v[0];
+}
+
+void RandomNegation::DeleteTree() { ReleaseTree(); }
 
 RandomScaling::RandomScaling(Random& operand, double scalar) : Operand(operand), Scalar(scalar) {
-  HoldGenerator(Operand);
+  Attach(Operand);
 }
-double RandomScaling::Next() { return Operand.Next() * Scalar; }
-ExtendedReal RandomScaling::PopulationMean() { return Operand.PopulationMean() * ExtendedReal(Scalar); }
+double RandomScaling::Next() { return EvaluateDraw(); }
+double RandomScaling::FoldDraw(double, double x, int) const { return x * Scalar; }
+
+ExtendedReal RandomScaling::PopulationMean() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return mean;
+}
+
 ExtendedReal RandomScaling::PopulationVariance() {
-  return Operand.PopulationVariance() * ExtendedReal(Scalar * Scalar);
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return variance;
 }
 
-void RandomScaling::DeleteTree() {
-  if (!LetGo()) return;
-  Operand.DeleteTree();
-  delete this;
+void RandomScaling::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                   ExtendedReal& variance) const {
+  mean = m[0] * ExtendedReal(Scalar);
+  variance = v[0] * ExtendedReal(Scalar * Scalar);
 }
 
-double RandomOffset::Next() { return Operand.Next() + Scalar; }
-ExtendedReal RandomOffset::PopulationMean() { return Operand.PopulationMean() + ExtendedReal(Scalar); }
-ExtendedReal RandomOffset::PopulationVariance() { return Operand.PopulationVariance(); }
+void RandomScaling::DeleteTree() { ReleaseTree(); }
 
-double RandomReflection::Next() { return Scalar - Operand.Next(); }
-ExtendedReal RandomReflection::PopulationMean() {
-  return (-Operand.PopulationMean()) + ExtendedReal(Scalar);
+double RandomOffset::FoldDraw(double, double x, int) const { return x + Scalar; }
+
+void RandomOffset::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                  ExtendedReal& variance) const {
+  mean = m[0] + ExtendedReal(Scalar);
+  variance = v[0];
 }
-ExtendedReal RandomReflection::PopulationVariance() { return Operand.PopulationVariance(); }
+
+double RandomReflection::FoldDraw(double, double x, int) const { return Scalar - x; }
+
+void RandomReflection::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                      ExtendedReal& variance) const {
+  mean = (-m[0]) + ExtendedReal(Scalar);
+  variance = v[0];
+}
 
 RandomReciprocal::RandomReciprocal(Random& operand, double scalar) : Operand(operand), Scalar(scalar) {
-  HoldGenerator(Operand);
+  Attach(Operand);
 }
-double RandomReciprocal::Next() { return Scalar / Operand.Next(); }
+double RandomReciprocal::Next() { return EvaluateDraw(); }
+double RandomReciprocal::FoldDraw(double, double x, int) const { return Scalar / x; }
 ExtendedReal RandomReciprocal::PopulationMean() { return ExtendedReal::Absent; }
 ExtendedReal RandomReciprocal::PopulationVariance() { return ExtendedReal::Absent; }
 
-void RandomReciprocal::DeleteTree() {
-  if (!LetGo()) return;
-  Operand.DeleteTree();
-  delete this;
+void RandomReciprocal::CombineMoments(const ExtendedReal*, const ExtendedReal*, ExtendedReal& mean,
+                                      ExtendedReal& variance) const {
+  mean = ExtendedReal::Absent;
+  variance = ExtendedReal::Absent;
 }
+
+void RandomReciprocal::DeleteTree() { ReleaseTree(); }
 
 RandomRepeatSum::RandomRepeatSum(Random& operand, int repeats) : Operand(operand), Repeats(repeats) {
-  HoldGenerator(Operand);
+  Attach(Operand);
 }
 
-double RandomRepeatSum::Next() {
-  double sum = 0.0;
-  for (int i = 0; i < Repeats; ++i) sum += Operand.Next();
-  return sum;
-}
+// The sum starts at 0.0 and takes the draws in turn; no draw at all when Repeats <= 0.
+double RandomRepeatSum::Next() { return EvaluateDraw(); }
+double RandomRepeatSum::FoldDraw(double value, double x, int) const { return value + x; }
 
 ExtendedReal RandomRepeatSum::PopulationMean() {
-  return Operand.PopulationMean() * ExtendedReal(static_cast<double>(Repeats));
-}
-ExtendedReal RandomRepeatSum::PopulationVariance() {
-  return Operand.PopulationVariance() * ExtendedReal(static_cast<double>(Repeats));
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return mean;
 }
 
-void RandomRepeatSum::DeleteTree() {
-  if (!LetGo()) return;
-  Operand.DeleteTree();
-  delete this;
+ExtendedReal RandomRepeatSum::PopulationVariance() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return variance;
 }
+
+void RandomRepeatSum::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                     ExtendedReal& variance) const {
+  mean = m[0] * ExtendedReal(static_cast<double>(Repeats));
+  variance = v[0] * ExtendedReal(static_cast<double>(Repeats));
+}
+
+void RandomRepeatSum::DeleteTree() { ReleaseTree(); }
 
 // ---- Nodes over two operands ----------------------------------------------------------------
 
 RandomPairProduct::RandomPairProduct(Random& left, Random& right) : Left(left), Right(right) {
-  HoldGenerator(Left);
-  HoldGenerator(Right);
+  Attach(Left);
+  Attach(Right);
 }
 
-double RandomPairProduct::Next() {
-  const double x = Left.Next();
-  return x * Right.Next();
-}
+// Draw 0 is Left's, draw 1 Right's.
+double RandomPairProduct::Next() { return EvaluateDraw(); }
+double RandomPairProduct::FoldDraw(double value, double x, int k) const { return k == 0 ? x : value * x; }
 
-ExtendedReal RandomPairProduct::PopulationMean() { return Left.PopulationMean() * Right.PopulationMean(); }
+ExtendedReal RandomPairProduct::PopulationMean() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return mean;
+}
 
 ExtendedReal RandomPairProduct::PopulationVariance() {
-  const ExtendedReal mx = Left.PopulationMean(), my = Right.PopulationMean();
-  const ExtendedReal vx = Left.PopulationVariance(), vy = Right.PopulationVariance();
-  return ((vx * vy) + (vx * Squared(my))) + (Squared(mx) * vy);
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return variance;
 }
 
-void RandomPairProduct::DeleteTree() {
-  if (!LetGo()) return;
-  Left.DeleteTree();
-  Right.DeleteTree();
-  delete this;
+void RandomPairProduct::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                       ExtendedReal& variance) const {
+  mean = m[0] * m[1];
+  variance = ((v[0] * v[1]) + (v[0] * Squared(m[1]))) + (Squared(m[0]) * v[1]);
 }
 
-double RandomPairSum::Next() {
-  const double x = Left.Next();
-  return x + Right.Next();
-}
-ExtendedReal RandomPairSum::PopulationMean() { return Left.PopulationMean() + Right.PopulationMean(); }
-ExtendedReal RandomPairSum::PopulationVariance() {
-  return Left.PopulationVariance() + Right.PopulationVariance();
+void RandomPairProduct::DeleteTree() { ReleaseTree(); }
+
+double RandomPairSum::FoldDraw(double value, double x, int k) const { return k == 0 ? x : value + x; }
+
+void RandomPairSum::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                   ExtendedReal& variance) const {
+  mean = m[0] + m[1];
+  variance = v[0] + v[1];
 }
 
-double RandomPairDifference::Next() {
-  const double x = Left.Next();
-  return x - Right.Next();
-}
-ExtendedReal RandomPairDifference::PopulationMean() {
-  return Left.PopulationMean() - Right.PopulationMean();
-}
-ExtendedReal RandomPairDifference::PopulationVariance() {
-  return Left.PopulationVariance() + Right.PopulationVariance();
+double RandomPairDifference::FoldDraw(double value, double x, int k) const { return k == 0 ? x : value - x; }
+
+void RandomPairDifference::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
+                                          ExtendedReal& variance) const {
+  mean = m[0] - m[1];
+  variance = v[0] + v[1];
 }
 
-double RandomPairQuotient::Next() {
-  const double x = Left.Next();
-  return x / Right.Next();
+double RandomPairQuotient::FoldDraw(double value, double x, int k) const { return k == 0 ? x : value / x; }
+
+void RandomPairQuotient::CombineMoments(const ExtendedReal*, const ExtendedReal*, ExtendedReal& mean,
+                                        ExtendedReal& variance) const {
+  mean = ExtendedReal::Absent;
+  variance = ExtendedReal::Absent;
 }
-ExtendedReal RandomPairQuotient::PopulationMean() { return ExtendedReal::Absent; }
-ExtendedReal RandomPairQuotient::PopulationVariance() { return ExtendedReal::Absent; }
 
 // ---- Mixture expressions --------------------------------------------------------------------
 
 RandomMixTerm::RandomMixTerm(Random& generator, double probability)
     : Generator(generator), Probability(probability) {
-  HoldGenerator(Generator);
+  Attach(Generator);
 }
 
 double RandomMixTerm::Next() { throw_next_not_defined(); }
 
-void RandomMixTerm::DeleteTree() {
-  if (!LetGo()) return;
-  Generator.DeleteTree();
-  delete this;
-}
+void RandomMixTerm::DeleteTree() { ReleaseTree(); }
 
 void RandomMixTerm::FillTerms(int& index, double* probabilities, Random** generators) {
   probabilities[index] = Probability;
@@ -195,31 +362,51 @@ void RandomMixTerm::FillTerms(int& index, double* probabilities, Random** genera
 }
 
 RandomMixList::RandomMixList(Random& left, Random& right) : Left(left), Right(right) {
-  HoldGenerator(Left);
-  HoldGenerator(Right);
+  Attach(Left);
+  Attach(Right);
 }
 
 double RandomMixList::Next() { throw_next_not_defined(); }
 
-void RandomMixList::DeleteTree() {
-  if (!LetGo()) return;
-  Left.DeleteTree();
-  Right.DeleteTree();
-  delete this;
+void RandomMixList::DeleteTree() { ReleaseTree(); }
+
+int RandomMixList::CountTerms() {
+  int count = 0;
+  std::vector<Random*> pending = {&Right, &Left};
+  while (!pending.empty()) {
+    Random* part = pending.back();
+    pending.pop_back();
+    if (auto* list = dynamic_cast<RandomMixList*>(part)) {
+      pending.push_back(&list->Right);
+      pending.push_back(&list->Left);
+    } else {
+      count += part->CountTerms();
+    }
+  }
+  return count;
 }
 
-int RandomMixList::CountTerms() { return Left.CountTerms() + Right.CountTerms(); }
-
+// Fills the terms from left to right. A list lets go of itself as it is passed; one that
+// another holder keeps stays, with its parts, for that holder.
 void RandomMixList::FillTerms(int& index, double* probabilities, Random** generators) {
-  const bool last = LetGo();
-  if (!last) {
-    // The list stays for its other holder, so its parts must survive this pass.
-    HoldGenerator(Left);
-    HoldGenerator(Right);
+  std::vector<Random*> pending = {this};
+  while (!pending.empty()) {
+    Random* part = pending.back();
+    pending.pop_back();
+    auto* list = dynamic_cast<RandomMixList*>(part);
+    if (list == nullptr) {
+      part->FillTerms(index, probabilities, generators);  // a term stores itself
+      continue;
+    }
+    const bool last = list->LetGo();
+    if (!last) {
+      HoldGenerator(list->Left);
+      HoldGenerator(list->Right);
+    }
+    pending.push_back(&list->Right);
+    pending.push_back(&list->Left);
+    if (last) delete list;
   }
-  Left.FillTerms(index, probabilities, generators);
-  Right.FillTerms(index, probabilities, generators);
-  if (last) delete this;
 }
 
 // ---- Operators ------------------------------------------------------------------------------

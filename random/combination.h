@@ -22,16 +22,32 @@ namespace heartwood {
 template <typename Node, typename... Arguments>
 Node& MakeNode(Arguments&&... arguments);
 
-// The holder count shared by every node class.
+class ArithmeticNode;
+
+// What every node class shares: the count of places holding it and the generators it hangs on.
+// The walks over an expression (freeing it, counting and consuming a mixture's terms, drawing,
+// and the means and variances) run on explicit stacks, so an expression of any depth is safe.
 class ExpressionNode {
  protected:
   ExpressionNode() = default;
-  ~ExpressionNode() = default;
+  virtual ~ExpressionNode() = default;
+  // Records one more generator this node hangs on (Left before Right) and holds it.
+  void Attach(Random& part);
   // Called by one holder letting go: true when no other holder remains, so the node may be
   // freed; otherwise one holder fewer is counted.
   bool LetGo();
+  // DeleteTree of a node: lets go of it and frees every node whose last holder has gone, each
+  // node's parts in order; leaf generators are told through their own DeleteTree.
+  void ReleaseTree();
+
+  int part_count_ = 0;
+  Random* parts_[2] = {nullptr, nullptr};
+  ExpressionNode* part_nodes_[2] = {nullptr, nullptr};        // the parts that are nodes
+  ArithmeticNode* arithmetic_parts_[2] = {nullptr, nullptr};  // the parts that are arithmetic nodes
 
  private:
+  virtual ArithmeticNode* AsArithmetic() { return nullptr; }
+
   int holders_ = 0;
   friend void HoldGenerator(Random& generator);
 };
@@ -39,8 +55,31 @@ class ExpressionNode {
 // Counts one more place holding `generator` when it is a node; leaves are not counted.
 void HoldGenerator(Random& generator);
 
+// A node of an arithmetic expression. A draw takes DrawCount draws of its parts (Left before
+// Right, or the one operand again and again) and folds them into one value; the mean and
+// variance follow from the parts' means and variances.
+class ArithmeticNode : public ExpressionNode {
+ protected:
+  // The whole expression below this node, evaluated on fresh draws of its leaves.
+  double EvaluateDraw();
+  // The mean and variance of the expression below this node.
+  void EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance);
+
+  virtual int DrawCount() const { return part_count_; }
+  virtual double DrawStart() const { return 0.0; }
+  // `value` folded with x, the k-th draw of a part.
+  virtual double FoldDraw(double value, double x, int k) const = 0;
+  // Whether the mean and variance depend on the parts' at all.
+  virtual bool UsesPartMoments() const { return true; }
+  virtual void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                              ExtendedReal& variance) const = 0;
+
+ private:
+  ArithmeticNode* AsArithmetic() override { return this; }
+};
+
 // -X
-class RandomNegation : public Random, public ExpressionNode {
+class RandomNegation : public Random, public ArithmeticNode {
  public:
   double Next() override;
   ExtendedReal PopulationMean() override;
@@ -49,12 +88,15 @@ class RandomNegation : public Random, public ExpressionNode {
 
  protected:
   explicit RandomNegation(Random& operand);
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   Random& Operand;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // X * s
-class RandomScaling : public Random, public ExpressionNode {
+class RandomScaling : public Random, public ArithmeticNode {
  public:
   double Next() override;
   ExtendedReal PopulationMean() override;
@@ -63,6 +105,9 @@ class RandomScaling : public Random, public ExpressionNode {
 
  protected:
   RandomScaling(Random& operand, double scalar);
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   Random& Operand;
   double Scalar;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
@@ -70,30 +115,26 @@ class RandomScaling : public Random, public ExpressionNode {
 
 // X + s
 class RandomOffset : public RandomScaling {
- public:
-  double Next() override;
-  ExtendedReal PopulationMean() override;
-  ExtendedReal PopulationVariance() override;
-
  protected:
   RandomOffset(Random& operand, double scalar) : RandomScaling(operand, scalar) {}
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // s - X
 class RandomReflection : public RandomScaling {
- public:
-  double Next() override;
-  ExtendedReal PopulationMean() override;
-  ExtendedReal PopulationVariance() override;
-
  protected:
   RandomReflection(Random& operand, double scalar) : RandomScaling(operand, scalar) {}
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // s / X
-class RandomReciprocal : public Random, public ExpressionNode {
+class RandomReciprocal : public Random, public ArithmeticNode {
  public:
   double Next() override;
   ExtendedReal PopulationMean() override;
@@ -102,13 +143,17 @@ class RandomReciprocal : public Random, public ExpressionNode {
 
  protected:
   RandomReciprocal(Random& operand, double scalar);
+  double FoldDraw(double value, double x, int k) const override;
+  bool UsesPartMoments() const override { return false; }
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   Random& Operand;
   double Scalar;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // X(n): the sum of n draws of X.
-class RandomRepeatSum : public Random, public ExpressionNode {
+class RandomRepeatSum : public Random, public ArithmeticNode {
  public:
   double Next() override;
   ExtendedReal PopulationMean() override;
@@ -117,13 +162,17 @@ class RandomRepeatSum : public Random, public ExpressionNode {
 
  protected:
   RandomRepeatSum(Random& operand, int repeats);
+  int DrawCount() const override { return Repeats > 0 ? Repeats : 0; }
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   Random& Operand;
   int Repeats;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // X * Y; the base of the other pair nodes. Left is drawn before Right.
-class RandomPairProduct : public Random, public ExpressionNode {
+class RandomPairProduct : public Random, public ArithmeticNode {
  public:
   double Next() override;
   ExtendedReal PopulationMean() override;
@@ -132,6 +181,9 @@ class RandomPairProduct : public Random, public ExpressionNode {
 
  protected:
   RandomPairProduct(Random& left, Random& right);
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   Random& Left;
   Random& Right;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
@@ -139,37 +191,32 @@ class RandomPairProduct : public Random, public ExpressionNode {
 
 // X + Y
 class RandomPairSum : public RandomPairProduct {
- public:
-  double Next() override;
-  ExtendedReal PopulationMean() override;
-  ExtendedReal PopulationVariance() override;
-
  protected:
   using RandomPairProduct::RandomPairProduct;
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // X - Y
 class RandomPairDifference : public RandomPairProduct {
- public:
-  double Next() override;
-  ExtendedReal PopulationMean() override;
-  ExtendedReal PopulationVariance() override;
-
  protected:
   using RandomPairProduct::RandomPairProduct;
+  double FoldDraw(double value, double x, int k) const override;
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 
 // X / Y
 class RandomPairQuotient : public RandomPairProduct {
- public:
-  double Next() override;
-  ExtendedReal PopulationMean() override;
-  ExtendedReal PopulationVariance() override;
-
  protected:
   using RandomPairProduct::RandomPairProduct;
+  double FoldDraw(double value, double x, int k) const override;
+  bool UsesPartMoments() const override { return false; }
+  void CombineMoments(const ExtendedReal* means, const ExtendedReal* variances, ExtendedReal& mean,
+                      ExtendedReal& variance) const override;
   template <typename Node, typename... Arguments> friend Node& MakeNode(Arguments&&...);
 };
 

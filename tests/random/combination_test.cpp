@@ -2,8 +2,10 @@
 // their nodes. The sanitizer build turns any leak or double free here into a failure.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include "engine/platform/console.h"
 #include "random/random_library.h"
@@ -158,6 +160,67 @@ TEST(Combinations, NodeHeldInSeveralPlacesIsFreedOnce) {
   Random& tree = (shared + shared) + shared(2);
   EXPECT_TRUE(Matches(tree.PopulationMean(), -2.0));
   tree.DeleteTree();
+}
+
+TEST(Combinations, DeepExpressionsNeedNoDeepCallStack) {
+  // Expressions built in a loop are as deep as the loop is long; drawing from them, their means
+  // and variances, and freeing them must not take a call per level.
+  const int depth = 300000;
+  Uniform X;
+  Random* left_deep = &X;
+  for (int i = 0; i < depth; ++i) left_deep = &(*left_deep + 1.0);
+  Random::SetSeed(0.5);
+  double expected = 0.7597081859938765;  // the first uniform, then one added per level
+  for (int i = 0; i < depth; ++i) expected += 1.0;
+  EXPECT_EQ(left_deep->Next(), expected);
+  double expected_mean = 0.5;
+  for (int i = 0; i < depth; ++i) expected_mean += 1.0;
+  EXPECT_TRUE(Matches(left_deep->PopulationMean(), expected_mean));
+  EXPECT_TRUE(Matches(left_deep->PopulationVariance(), 1.0 / 12));
+  left_deep->DeleteTree();
+
+  // X + (X + (... + X)): the left operand of each level is drawn before the levels below it.
+  const int pairs = 200000;
+  Random* right_deep = &X;
+  for (int i = 0; i < pairs; ++i) right_deep = &(X + *right_deep);
+  Random::SetSeed(0.5);
+  std::vector<double> u(pairs + 1);
+  for (double& v : u) v = X.Next();
+  double sum = u[pairs];
+  for (int i = pairs - 1; i >= 0; --i) sum = u[i] + sum;
+  Random::SetSeed(0.5);
+  EXPECT_EQ(right_deep->Next(), sum);
+  EXPECT_NEAR(right_deep->PopulationMean().finite_value, 0.5 * (pairs + 1), 1e-6);
+  right_deep->DeleteTree();
+
+  // A product's variance needs both operands' means and variances at every level.
+  Constant two(2.0);
+  Random* products = &X;
+  for (int i = 0; i < 1000; ++i) products = &(*products * two);
+  EXPECT_TRUE(Matches(products->PopulationMean(), std::ldexp(0.5, 1000)));
+  products->DeleteTree();
+}
+
+TEST(Mixtures, LongMixtureListsNeedNoDeepCallStack) {
+  const int terms = 300000;
+  Uniform X, Y;
+  RandomMixList* list = &(X(0.5) + Y(0.25));
+  for (int i = 2; i < terms; ++i) list = &(*list + (i % 2 ? Y : X)(0.125));
+  EXPECT_EQ(list->CountTerms(), terms);
+  // Filling consumes the list's nodes, left to right.
+  std::vector<double> weights(terms);
+  std::vector<Random*> generators(terms);
+  int index = 0;
+  list->FillTerms(index, weights.data(), generators.data());
+  EXPECT_EQ(index, terms);
+  EXPECT_EQ(weights[0], 0.5);
+  EXPECT_EQ(weights[1], 0.25);
+  EXPECT_EQ(weights[terms - 1], 0.125);
+  for (int i = 0; i < terms; ++i) { ASSERT_EQ(generators[i], i % 2 ? &Y : &X) << i; }
+
+  RandomMixList* doomed = &(X(0.5) + Y(0.5));
+  for (int i = 2; i < terms; ++i) doomed = &(*doomed + X(0.0));
+  doomed->DeleteTree();
 }
 
 TEST(Mixtures, NormalAndExponential) {

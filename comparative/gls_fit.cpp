@@ -7,6 +7,14 @@
 #include <utility>
 
 namespace heartwood {
+namespace {
+
+// A pivot at or below this fraction of the matrix's own scale (for Cholesky the original
+// diagonal element of its row, for LU the largest element) may be the rounding residue of an
+// exactly singular matrix.
+constexpr double doubtful_pivot_fraction = 1e-9;
+
+}  // namespace
 
 gls_fitter::gls_fitter(const NEWMAT::ColumnVector& y)
     : n_(y.Nrows()),
@@ -15,20 +23,27 @@ gls_fitter::gls_fitter(const NEWMAT::ColumnVector& y)
       ones_(static_cast<std::size_t>(n_)),
       values_(static_cast<std::size_t>(n_)),
       residual_(static_cast<std::size_t>(n_)),
+      diagonal_(static_cast<std::size_t>(n_)),
       pivot_(static_cast<std::size_t>(n_)) {
   for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
 }
 
 // W = U'U with U upper triangular, written over the upper triangle row by row; the update of
 // the trailing rows runs along contiguous rows. False when a pivot is not positive.
-bool gls_fitter::factor_cholesky(double& log_determinant) {
+bool gls_fitter::factor_cholesky(double& log_determinant, bool& doubtful) {
   const std::size_t n = static_cast<std::size_t>(n_);
   double* const a = matrix_.data();
   log_determinant = 0.0;
+  doubtful = false;
+  for (std::size_t j = 0; j < n; ++j) diagonal_[j] = a[j * n + j];
   for (std::size_t j = 0; j < n; ++j) {
     double* const row_j = a + j * n;
     const double pivot = row_j[j];
-    if (!(pivot > 0.0)) return false;
+    if (!(pivot > 0.0)) {
+      doubtful = true;
+      return false;
+    }
+    if (pivot <= doubtful_pivot_fraction * diagonal_[j]) doubtful = true;
     const double u = std::sqrt(pivot);
     row_j[j] = u;
     log_determinant += 2.0 * std::log(u);
@@ -55,11 +70,14 @@ void gls_fitter::solve_cholesky_transposed(double* b) const {
 
 // PW = LU with partial pivoting, L unit lower and U upper, both written over W. False when a
 // pivot column is all zeros (W singular).
-bool gls_fitter::factor_lu(double& log_determinant, int& determinant_sign) {
+bool gls_fitter::factor_lu(double& log_determinant, int& determinant_sign, bool& doubtful) {
   const std::size_t n = static_cast<std::size_t>(n_);
   double* const a = matrix_.data();
   log_determinant = 0.0;
   determinant_sign = 1;
+  double scale = 0.0;
+  for (std::size_t i = 0; i < n * n; ++i) scale = std::fmax(scale, std::fabs(a[i]));
+  doubtful = false;
   for (std::size_t j = 0; j < n; ++j) {
     std::size_t best = j;
     for (std::size_t i = j + 1; i < n; ++i)
@@ -70,7 +88,11 @@ bool gls_fitter::factor_lu(double& log_determinant, int& determinant_sign) {
       determinant_sign = -determinant_sign;
     }
     const double pivot = a[j * n + j];
-    if (pivot == 0.0) return false;
+    if (pivot == 0.0) {
+      doubtful = true;
+      return false;
+    }
+    if (std::fabs(pivot) <= doubtful_pivot_fraction * scale) doubtful = true;
     if (pivot < 0.0) determinant_sign = -determinant_sign;
     log_determinant += std::log(std::fabs(pivot));
     const double* const row_j = a + j * n;
@@ -114,8 +136,9 @@ gls_fit gls_fitter::fit(double variance_factor) {
   gls_fit result;
   double log_determinant = 0.0;
   int determinant_sign = 1;
-  const bool factored = symmetric ? factor_cholesky(log_determinant) : factor_lu(log_determinant, determinant_sign);
-  if (!factored) return result;
+  result.factored = symmetric ? factor_cholesky(log_determinant, result.doubtful)
+                              : factor_lu(log_determinant, determinant_sign, result.doubtful);
+  if (!result.factored) return result;
 
   for (std::size_t i = 0; i < n; ++i) ones_[i] = 1.0;
   values_ = y_;

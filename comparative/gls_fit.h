@@ -11,6 +11,15 @@
 namespace heartwood {
 
 struct gls_fit {
+  // False when the factorization broke down (a Cholesky pivot not positive, or a zero LU
+  // pivot): the mean and the variance are then not computed.
+  bool factored = false;
+  // True when the factorization broke down or left a pivot so small against the matrix's own
+  // scale that the exact matrix may be singular. The matrix library decides singularity by an
+  // exactly zero pivot of its own LU decomposition, which rounding here can hide behind a tiny
+  // residue (or show as a failure that is only indefiniteness), so such a matrix is for the
+  // library to judge.
+  bool doubtful = true;
   // False when the matrix is not positive definite (not a covariance matrix at all) or the
   // variance is not positive: the point then has no likelihood.
   bool has_likelihood = false;
@@ -37,8 +46,9 @@ class gls_fitter {
   gls_fit fit(double variance_factor);
 
  private:
-  bool factor_cholesky(double& log_determinant);
-  bool factor_lu(double& log_determinant, int& determinant_sign);
+  // Both return false when the factorization breaks down and set `doubtful` as above.
+  bool factor_cholesky(double& log_determinant, bool& doubtful);
+  bool factor_lu(double& log_determinant, int& determinant_sign, bool& doubtful);
   // Solves W x = b in place with the factors of the last factorization.
   void solve_cholesky_transposed(double* b) const;  // U' x = b, W = U'U
   void solve_lu(double* b) const;
@@ -49,6 +59,7 @@ class gls_fitter {
   std::vector<double> ones_;
   std::vector<double> values_;
   std::vector<double> residual_;
+  std::vector<double> diagonal_;
   std::vector<int> pivot_;
 };
 

@@ -8,6 +8,10 @@
 #include "engine/platform/console.h"
 #include "statistics/distributions.h"
 
+#include <string>
+
+#include <newmat/newmatap.h>
+
 #include <cmath>
 #include <cstddef>
 #include <ostream>
@@ -16,17 +20,30 @@
 namespace heartwood {
 namespace {
 
-// Raises the matrix library's own exception when y and V cannot go together, as the first
-// products of the estimators would: V must be square and have as many rows as y.
-void require_conformable(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v) {
-  if (v.Nrows() != v.Ncols()) {
-    const NEWMAT::Matrix inverse = v.i();
-    (void)inverse;
-  }
-  if (y.Nrows() != v.Nrows()) {
-    const NEWMAT::Matrix product = v * y;
+// y and V must go together: V square with as many rows as y. When they do not, `first_step`
+// runs the search's first fit through the separately inverting estimators, which raises the
+// matrix library's own exception exactly where that fit meets the shapes (the transform's
+// element access, the inversion of a matrix that is not square, or a product of sizes that do
+// not fit). A matrix without rows is refused: the library cannot decompose it.
+template <typename first_step_type>
+void require_conformable(const char* routine, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v,
+                         const first_step_type& first_step) {
+  if (v.Nrows() != v.Ncols() || y.Nrows() != v.Nrows()) {
+    first_step();
+    const NEWMAT::Matrix product = v.i() * y;  // not reached: the step has raised the exception
     (void)product;
   }
+  if (v.Nrows() == 0) run_time_error((std::string(routine) + ": the covariance matrix has no rows...").c_str());
+}
+
+// The matrix library decides whether a matrix is singular (an exactly zero pivot of its own
+// LU decomposition) and raises its exception for a singular one. For a point whose fit is
+// doubtful the library decomposes the matrix, and a singular one goes through the point's
+// estimator, which raises that exception.
+template <typename estimator_type>
+void raise_if_singular(const NEWMAT::Matrix& w, const estimator_type& estimator) {
+  const NEWMAT::CroutMatrix decomposition(w);
+  if (decomposition.IsSingular()) estimator();
 }
 
 std::vector<double> row_major(const NEWMAT::Matrix& v) {
@@ -77,7 +94,7 @@ void write_fit_line(std::ostream& report, const char* label, double parameter, c
 }  // namespace
 
 double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
-  require_conformable(y, v);
+  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
   const std::size_t n = static_cast<std::size_t>(v.Nrows());
   const std::vector<double> base = row_major(v);
   gls_fitter fitter(y);
@@ -90,7 +107,12 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
       for (std::size_t j = 0; j < n; ++j) to[j] = from[j] * lambda;
       to[i] = from[i];
     }
-    return fitter.fit(variance_factor);
+    const gls_fit fit = fitter.fit(variance_factor);
+    if (fit.doubtful) {
+      const NEWMAT::Matrix transformed = lambda_transform(v, lambda);
+      raise_if_singular(transformed, [&] { (void)gls_mean(y, transformed); });
+    }
+    return fit;
   };
 
   const double at_zero = fit_at(0.0).log_likelihood;
@@ -110,7 +132,15 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
     lambda = next;
   }
 
-  write_fit_line(report, "lambda = ", best.parameter(), fit_at(best.parameter()), best.log_likelihood());
+  gls_fit at_best = fit_at(best.parameter());
+  if (!at_best.factored) {
+    // A best point without a likelihood (no grid point had one): its mean and variance as the
+    // estimators give them for any matrix the library can invert.
+    const NEWMAT::Matrix transformed = lambda_transform(v, best.parameter());
+    at_best.mean = gls_mean(y, transformed);
+    at_best.variance = gls_variance(y, transformed, at_best.mean);
+  }
+  write_fit_line(report, "lambda = ", best.parameter(), at_best, best.log_likelihood());
   const double versus_one = (at_one - best.log_likelihood()) * -2.0;
   const float p_one = chi_square_upper_tail(versus_one, 1.0);
   report << "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = " << versus_one << ", d.f. = 1, p = "
@@ -124,7 +154,9 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
 
 double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose) {
   if (!(step > 0.0)) run_time_error("search_selection: the step must be greater than 0...");
-  require_conformable(y, v);
+  NEWMAT::Matrix ones(y.Nrows(), 1);
+  ones = 1.0;
+  require_conformable("search_selection", y, v, [&] { (void)gls_mean_x(y, ou_covariance(v, step), ones); });
   const std::size_t n = static_cast<std::size_t>(v.Nrows());
   const std::vector<double> base = row_major(v);
   gls_fitter fitter(y);
@@ -140,7 +172,12 @@ double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, 
       for (std::size_t j = 0; j < n; ++j)
         to[j] = std::exp((own - from[j]) * minus_two_alpha) * (1.0 - std::exp(minus_two_alpha * from[j])) / two_alpha;
     }
-    return fitter.fit(variance_factor);
+    const gls_fit fit = fitter.fit(variance_factor);
+    if (fit.doubtful) {
+      const NEWMAT::Matrix transformed = ou_covariance(v, alpha);
+      raise_if_singular(transformed, [&] { (void)gls_mean_x(y, transformed, ones); });
+    }
+    return fit;
   };
 
   // The grid line's two reference log-likelihoods are kept at 0.
@@ -161,7 +198,13 @@ double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, 
     alpha = next;
   }
 
-  write_fit_line(report, "selection = ", best.parameter(), fit_at(best.parameter()), best.log_likelihood());
+  gls_fit at_best = fit_at(best.parameter());
+  if (!at_best.factored) {
+    const NEWMAT::Matrix transformed = ou_covariance(v, best.parameter());
+    at_best.mean = gls_mean_x(y, transformed, ones);
+    at_best.variance = gls_variance_x(y, transformed, ones, at_best.mean);
+  }
+  write_fit_line(report, "selection = ", best.parameter(), at_best, best.log_likelihood());
   return best.parameter();
 }
 

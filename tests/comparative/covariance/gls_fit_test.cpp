@@ -81,6 +81,7 @@ TEST(GlsFit, AgreesWithTheSingleEstimators) {
         const NEWMAT::Matrix w = lambda_transform(v, lambda);
         const gls_fit fit = fit_of(y, w, 1.0 / (n - 1.0));
         ASSERT_TRUE(fit.has_likelihood);
+        EXPECT_FALSE(fit.doubtful);
         const double mean = gls_mean(y, w);
         const double variance = gls_variance(y, w, mean);
         expect_close(fit.mean, mean);
@@ -94,6 +95,7 @@ TEST(GlsFit, AgreesWithTheSingleEstimators) {
         const NEWMAT::Matrix w = ou_covariance(v, alpha);
         const gls_fit fit = fit_of(y, w, 1.0 / n);
         ASSERT_TRUE(fit.has_likelihood);
+        EXPECT_FALSE(fit.doubtful);
         const double b = gls_mean_x(y, w, x);
         const double variance = gls_variance_x(y, w, x, b);
         expect_close(fit.mean, b);
@@ -109,20 +111,29 @@ TEST(GlsFit, PointsWithoutALikelihood) {
   struct no_likelihood_case {
     const char* what;
     NEWMAT::Matrix w;
+    bool factored;
   };
   const no_likelihood_case cases[] = {
       // Symmetric with a positive determinant but two negative eigenvalues.
-      {"symmetric, not positive definite", square_matrix({{1, 2, 2}, {2, 1, 2}, {2, 2, 1}})},
-      {"symmetric and singular", square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}})},
-      {"unsymmetric, negative determinant", square_matrix({{0, 1, 0}, {1.5, 0, 0}, {0, 0, 1}})},
-      {"unsymmetric and singular", square_matrix({{1, 2, 0}, {2, 4, 0}, {0, 1, 1}})},
+      {"symmetric, not positive definite", square_matrix({{1, 2, 2}, {2, 1, 2}, {2, 2, 1}}), false},
+      {"symmetric and singular", square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}), false},
+      {"unsymmetric, negative determinant", square_matrix({{0, 1, 0}, {1.5, 0, 0}, {0, 0, 1}}), true},
+      {"unsymmetric and singular", square_matrix({{1, 2, 0}, {2, 4, 0}, {0, 1, 1}}), false},
   };
   for (const no_likelihood_case& c : cases) {
     SCOPED_TRACE(c.what);
     const gls_fit fit = fit_of(y, c.w, 0.5);
     EXPECT_FALSE(fit.has_likelihood);
     EXPECT_TRUE(std::isnan(fit.log_likelihood));
+    EXPECT_EQ(fit.factored, c.factored);
+    EXPECT_EQ(fit.doubtful, !c.factored);
   }
+  // Two equal rows (sisters on edges of length 0) that rounding leaves with a tiny Cholesky
+  // pivot instead of a zero one: factored, but doubtful, so the matrix library is asked.
+  const NEWMAT::Matrix equal_rows = ou_covariance(tree_from("((a:0,b:0):0.7,c:1);").covariance_matrix(), 0.77);
+  const gls_fit residue = fit_of(y, equal_rows, 0.5);
+  EXPECT_TRUE(residue.factored);
+  EXPECT_TRUE(residue.doubtful);
   // A constant trait: the mean is found, but the variance is 0 and there is no likelihood.
   const gls_fit flat = fit_of(column({2, 2, 2}), square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}}), 0.5);
   EXPECT_FALSE(flat.has_likelihood);

@@ -136,10 +136,14 @@ TEST(SearchLambda, AStartWithoutLikelihoodDoesNotStick) {
   EXPECT_EQ(lines.back().find("nan"), std::string::npos);
   EXPECT_EQ(lines[lines.size() - 3].find("ln(L) = nan"), std::string::npos);
 
-  // No point of the grid has a likelihood: the start stays, with no log-likelihood.
+  // No point of the grid has a likelihood: the start stays, with no log-likelihood, and the
+  // mean and variance are what the estimators give for its (invertible, indefinite) matrix.
   const std::string none = capture_report([&] { best = search_lambda(y, v, 1.1, 1.05, false); });
   EXPECT_EQ(best, 1.05);
-  EXPECT_EQ(lines_of(none)[0], "lambda = 1.05, \xE0 = nan, \xE5\xFD(\xE0) = nan, ln(L) = nan");
+  EXPECT_EQ(lines_of(none)[0], "lambda = 1.05, \xE0 = 0.30617, \xE5\xFD(\xE0) = -0.751591, ln(L) = nan");
+  const double mean_at_start = gls_mean(y, lambda_transform(v, 1.05));
+  EXPECT_NEAR(mean_at_start, 0.30617, 1e-5);
+  EXPECT_NEAR(gls_variance(y, lambda_transform(v, 1.05), mean_at_start), -0.751591, 1e-6);
 
   // A trait of zeros has no positive variance anywhere.
   const std::string flat = capture_report([&] { best = search_lambda(column({0, 0, 0, 0, 0, 0, 0}), v, 0.0005, 0.0, false); });
@@ -159,13 +163,66 @@ TEST(SearchLambda, NoGridPointAndTheThreeLinesOnly) {
   EXPECT_EQ(lines[1].substr(0, 41), "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = 13.6995");
 }
 
+// Shapes that do not fit raise the exception of the step that first meets them: the
+// transforms' element access, the inversion, or a product.
 TEST(SearchLambda, MatrixErrorsPropagate) {
   const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
   EXPECT_THROW(search_lambda(column({1, 2, 3}), v, 1.1, 0.0, false), NEWMAT::IncompatibleDimensionsException);
   NEWMAT::Matrix wide(3, 4);
   wide = 1.0;
-  EXPECT_THROW(search_lambda(column({1, 2, 3}), wide, 1.1, 0.0, false), NEWMAT::NotSquareException);
+  NEWMAT::Matrix tall(4, 3);
+  tall = 1.0;
+  EXPECT_THROW(search_lambda(column({1, 2, 3}), wide, 1.1, 0.0, false), NEWMAT::IndexException);
+  EXPECT_THROW(search_lambda(column({1, 2, 3, 4}), tall, 1.1, 0.0, false), NEWMAT::NotSquareException);
+  EXPECT_THROW(search_selection(column({1, 2, 3}), wide, 1.5, 0.1, false), NEWMAT::IndexException);
+  EXPECT_THROW(search_selection(column({1, 2, 3, 4}), tall, 1.5, 0.1, false), NEWMAT::IndexException);
+  EXPECT_THROW(search_selection(column({1, 2, 3}), v, 1.5, 0.1, false), NEWMAT::IncompatibleDimensionsException);
   EXPECT_THROW(tree_from("((a:1,b:1):1,c:2);").estimate_lambda(column({1, 2}), false), NEWMAT::IncompatibleDimensionsException);
+
+  // No data at all: the matrix library cannot decompose a matrix without rows.
+  const NEWMAT::Matrix empty(0, 0);
+  const NEWMAT::ColumnVector none(0);
+  const auto lambda = run_in_child([&] { search_lambda(none, empty, 1.1, 0.0, true); });
+  EXPECT_EQ(lambda.status, 1);
+  EXPECT_EQ(lambda.out, "");
+  EXPECT_EQ(lambda.err, "Run-time error...\r\nsearch_lambda: the covariance matrix has no rows...\r\n...now exiting to system...\r\n");
+  const auto selection = run_in_child([&] { search_selection(none, empty, 1.5, 0.1, true); });
+  EXPECT_EQ(selection.status, 1);
+  EXPECT_EQ(selection.err, "Run-time error...\r\nsearch_selection: the covariance matrix has no rows...\r\n...now exiting to system...\r\n");
+}
+
+// A singular matrix raises the matrix library's exception wherever the search meets it: at the
+// log-likelihoods of lambda = 0 and 1 before anything is written, or at a grid point after the
+// lines of the points before it. Rounding in the search's own factorization can leave a tiny
+// pivot where the library's is exactly zero; the library still decides.
+TEST(SearchLambda, SingularMatricesRaiseTheLibrarysException) {
+  struct singular_case {
+    const char* newick;
+    const char* where;
+  };
+  const singular_case cases[] = {
+      {"((a:1,b:1):1,c:0);", "a tip of length 0 on the root: singular at every lambda, first at lambda = 0"},
+      {"((a:0,b:0):1,c:1);", "sisters on edges of length 0: singular at lambda = 1"},
+      {"((a:0,b:0):0.0822,c:1);", "the same, where rounding leaves the factorization a tiny pivot"},
+  };
+  const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});
+  for (const singular_case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const phylogeny t = tree_from(c.newick);
+    const std::string report = capture_report([&] { EXPECT_THROW(t.estimate_lambda(y, true), NEWMAT::SingularException); });
+    EXPECT_EQ(report.substr(0, 80), "");
+  }
+  EXPECT_THROW(lambda_log_likelihood(y, tree_from("((a:0,b:0):0.0822,c:1);").covariance_matrix(), 1.0), NEWMAT::SingularException);
+
+  // Singular at lambda = 0.5 only, the third point of a grid from 0.4998.
+  const NEWMAT::Matrix v = square_matrix({{1, 1}, {1, 0.25}});
+  const std::string report = capture_report([&] {
+    EXPECT_THROW(search_lambda(column({1, 2}), v, 1.1, 0.4998, true), NEWMAT::SingularException);
+  });
+  const std::vector<std::string> lines = lines_of(report);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 9), "0.4998 | ");
+  EXPECT_EQ(lines[1].substr(0, 9), "0.4999 | ");
 }
 
 TEST(SearchSelection, EstimateSelectionSearchesTheTreeWithItsFlag) {
@@ -194,6 +251,18 @@ TEST(SearchSelection, EstimateSelectionSearchesTheTreeWithItsFlag) {
   double on_identity = 0.0;
   capture_report([&] { on_identity = search_selection(y, identity, 1.5, 0.00001, false); });
   EXPECT_NE(on_identity, from_tree);
+}
+
+TEST(SearchSelection, SingularMatricesRaiseTheLibrarysException) {
+  // Sisters on edges of length 0 give two equal rows at every alpha; at 0.77 rounding leaves
+  // the search's factorization a tiny pivot.
+  const NEWMAT::Matrix v = tree_from("((a:0,b:0):0.7,c:1);").covariance_matrix();
+  const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});
+  for (double step : {0.1, 0.77}) {
+    SCOPED_TRACE(step);
+    const std::string report = capture_report([&] { EXPECT_THROW(search_selection(y, v, 1.5, step, true), NEWMAT::SingularException); });
+    EXPECT_EQ(report, "");
+  }
 }
 
 TEST(SearchSelection, ResultLineAndGrid) {

@@ -1,13 +1,17 @@
 // Tests of the phylogenetic covariance matrix, the shared-branch matrix and the matrix routines.
 #include "comparative/covariance_matrix.h"
 
+#include "engine/platform/number_format.h"
 #include "process_runner.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
 #include <newmat/newmatap.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +121,105 @@ TEST(CovarianceMatrix, AgreesWithADirectWalkOnRandomTrees) {
     SCOPED_TRACE(newick);
     const phylogeny t = tree_from(newick);
     expect_matrix_eq(t.covariance_matrix(), covariance_by_walk(t));
+  }
+}
+
+// The builder read step by step: the tokens, the tip pass, and for every clade from the end of
+// the text a scan back to its opening bracket, a name-by-name comparison with every token inside
+// it and V = V + L * S with the shared-branch matrix.
+NEWMAT::Matrix covariance_step_by_step(const phylogeny& t) {
+  const std::string text = t.to_newick(true);
+  const int n = count_newick_taxa(text);
+  std::vector<std::string> tokens;
+  std::string word;
+  for (char c : text) {
+    if (c == '(') {
+      tokens.push_back("(");
+    } else if (c == ',' || c == ')' || c == ':') {
+      if (!word.empty()) tokens.push_back(word);
+      word.clear();
+      if (c != ',') tokens.push_back(std::string(1, c));
+    } else if (c != ';') {
+      word += c;
+    }
+  }
+  tokens.push_back(":");
+  tokens.push_back("0");
+  NEWMAT::Matrix v(n, n);
+  v = 0.0;
+  NEWMAT::ColumnVector members(n);
+  members = 0.0;
+  float length = 0.0f;
+  auto read = [&](const std::string& token) {
+    if (const std::optional<float> value = read_float_prefix(token)) length = *value;
+  };
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < tokens.size(); ++i)
+    if (tokens[i] == ":" && tokens[i - 1] != ")") {
+      read(tokens[i + 1]);
+      const int k = static_cast<int>(names.size());
+      v.element(k, k) = static_cast<double>(length);
+      names.push_back(tokens[i - 1]);
+    }
+  for (std::size_t i = tokens.size() - 1; i > 0; --i) {
+    if (tokens[i] != ":" || tokens[i - 1] != ")") continue;
+    read(tokens[i + 1]);
+    int nesting = 0;
+    std::size_t start = 0, end = 0;
+    bool end_found = false;
+    for (std::size_t j = i + 2; j-- > 0;) {
+      if (tokens[j] == ")") {
+        ++nesting;
+        if (!end_found) end = j;
+        end_found = true;
+      } else if (tokens[j] == "(" && --nesting == 0) {
+        start = j + 1;
+        break;
+      }
+    }
+    for (std::size_t p = start; p < end; ++p)
+      for (std::size_t r = 0; r < names.size(); ++r)
+        if (names[r] == tokens[p]) members(static_cast<int>(r) + 1) = 1.0;
+    v = v + static_cast<double>(length) * shared_branch_matrix(members, n, false);
+    members = 0.0;
+  }
+  return v;
+}
+
+// Random trees whose names repeat and look like lengths, with lengths of 0, -0, negative,
+// beyond six digits and beyond single precision (the reader keeps lengths in single precision,
+// so the largest are set afterwards): element for element the same bits, the sign of a zero and
+// not-a-number included.
+TEST(CovarianceMatrix, AgreesWithTheTokensReadStepByStep) {
+  const char* const names[] = {"a", "b", "c", "1", "2", "0.5", "node", "0", "3e-006", "1e+039"};
+  const char* const lengths[] = {"1", "2", "0.5", "0", "-0", "-1", "1.23456789", "1e-7", "0.25"};
+  std::mt19937 random(41);
+  auto pick = [&](const auto& list) { return std::string(list[random() % std::size(list)]); };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> subtrees;
+    for (int i = 0; i < 1 + round % 12; ++i) subtrees.push_back(pick(names) + ":" + pick(lengths));
+    while (subtrees.size() > 1) {
+      const std::size_t take = 2 + random() % std::min<std::size_t>(3, subtrees.size() - 1);
+      const std::size_t at = random() % (subtrees.size() - take + 1);
+      std::string clade = "(";
+      for (std::size_t k = 0; k < take; ++k) clade += (k ? "," : "") + subtrees[at + k];
+      clade += "):" + pick(lengths);
+      subtrees.erase(subtrees.begin() + static_cast<long>(at), subtrees.begin() + static_cast<long>(at + take));
+      subtrees.insert(subtrees.begin() + static_cast<long>(at), clade);
+    }
+    phylogeny t = tree_from("(" + subtrees.front() + ");");
+    for (auto at = t.begin(); at != t.end(); ++at)
+      if (random() % 12 == 0) at->branch_length = random() % 2 ? 1e39 : -1e39;
+    const std::string newick = t.to_newick(true);
+    const NEWMAT::Matrix actual = t.covariance_matrix();
+    const NEWMAT::Matrix expected = covariance_step_by_step(t);
+    ASSERT_EQ(actual.Nrows(), expected.Nrows()) << newick;
+    for (int i = 1; i <= expected.Nrows(); ++i)
+      for (int j = 1; j <= expected.Ncols(); ++j) {
+        const double a = actual(i, j), e = expected(i, j);
+        const bool same = std::isnan(a) ? std::isnan(e) : a == e && std::signbit(a) == std::signbit(e);
+        ASSERT_TRUE(same) << newick << " at (" << i << ", " << j << "): " << a << " against " << e;
+      }
   }
 }
 

@@ -42,6 +42,21 @@ TEST(MetaAnalysis, TwoStudiesAndThePrecisionCarriedToTheNextCall) {
             "\xE6 = 2.5, 95%CI(1.368, 3.632), Q = 6.5, d.f. = 2, p = 0.03877\r\n");
 }
 
+// The same weighted call twice: line 1 of the first at the stream's six digits, of the second
+// at the four that line 2 of the first left set. The sums of squares by hand: W = diag(0.45,
+// 0.85), 1'W^-1 1 = 3.39869, 1'W^-1 y = 5.75163, y'W^-1 y = 12.8105, CF = 5.75163^2 / 2.
+TEST(MetaAnalysis, LineOneOfTheNextCallKeepsFourDigits) {
+  const auto result = run_in_child([] {
+    for (int call = 0; call < 2; ++call) meta_analysis({study(1, 5, 5), study(3, 5, 5)}, 2, phylogeny(), true, false);
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "-6.80711->-3.73019->3.07692 2 1.82487\r\n"
+            "\xE6 = 1.692, 95%CI(0.6291, 2.755), Q = 3.077, d.f. = 1, p = 0.07941\r\n"
+            "-6.807->-3.73->3.077 2 1.825\r\n"
+            "\xE6 = 1.692, 95%CI(0.6291, 2.755), Q = 3.077, d.f. = 1, p = 0.07941\r\n");
+}
+
 TEST(MetaAnalysis, InverseVarianceWeights) {
   const std::vector<effect_size> studies{study(0.2, 10, 12), study(0.8, 20, 20), study(-0.1, 6, 9), study(0.5, 15, 11)};
   effect_size summary;

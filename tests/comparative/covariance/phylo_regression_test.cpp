@@ -6,12 +6,15 @@
 #include "console_text.h"
 #include "process_runner.h"
 #include "report_capture.h"
+#include "statistics/distributions.h"
 
 #include <gtest/gtest.h>
 #include <newmat/newmatap.h>
 
 #include <cmath>
 #include <functional>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,35 @@ TEST(PhyloRegression, NegativeModelSumOfSquaresStopsAfterTheModelRow) {
   ASSERT_GE(result.out.size(), tail.size());
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
   EXPECT_EQ(result.out.substr(0, 20), "1.000000 1.000000 \r\n");
+}
+
+// Polytomies below the root count too: the root and two inner nodes of three children each
+// take three d.f. from the conservative test; its F is the table's and its P comes from the
+// reduced d.f.
+TEST(PhyloRegression, ConservativeTestCountsEveryPolytomy) {
+  const phylogeny t = tree_from("((a:1,b:1,c:1):1,(d:1,e:1,f:1):1,g:2);");
+  const std::vector<double> x{1, 2, 3, 4, 5, 6, 7};
+  const std::vector<double> y{2, 1, 4, 3, 6, 8, 7};
+  regression_result r;
+  const std::string report = capture_report([&] { r = phylo_regression(x, y, 7, t); });
+  const double f = r.r_squared / r.mse_over_sst;  // SSR / MSE
+  std::ostringstream expected;
+  imbue_engine_format(expected);
+  expected.precision(5);
+  expected << "_____________(conservative phylo_corrected)__ANOVA__\n\n"
+           << "Number of polytomies in tree: 3\n"
+           << "New d.f. adjusted for the # of polytomies: 2\n"
+           << "F = " << f << ", d.f. = (1,2), P = " << f_upper_tail(1, 2, static_cast<float>(f)) << "\n"
+           << "____________________________________________________\n";
+  ASSERT_GE(report.size(), expected.str().size());
+  EXPECT_EQ(report.substr(report.size() - expected.str().size()), expected.str());
+  std::ostringstream model_row;
+  imbue_engine_format(model_row);
+  model_row.precision(5);
+  model_row << std::setw(12) << f << "\nError    5";
+  EXPECT_NE(report.find(model_row.str()), std::string::npos);
+  EXPECT_EQ(r.df, 5);
+  EXPECT_EQ(r.p, static_cast<double>(f_upper_tail(1, 5, static_cast<float>(f))));
 }
 
 // Generalised least squares is ordinary least squares on data whitened by the inverse

@@ -57,7 +57,10 @@ QString BuildTaxaArgument(const QString& taxa_text) {
     const QChar c = taxa_text[i];
     if (c == u'\r' || c == u'\n') {
       argument += u',';
-      ++i;  // the character after a line break is passed over, whatever it is
+      // The character after a line break is passed over, whatever it is; a character held
+      // as a surrogate pair is passed over whole, so that no half of it reaches the engine.
+      ++i;
+      if (i + 1 < length && taxa_text[i].isHighSurrogate() && taxa_text[i + 1].isLowSurrogate()) ++i;
     } else {
       argument += c;
     }
@@ -257,7 +260,10 @@ void Form1::Combo1_Click() {
   QString result = CaptureCommandOutput(command, true, true, false, &status);
   // The engine has ended (the runner waited for it), so its file can go.
   QFile::remove(path);
-  result += EngineFailureLine(status);
+  const QString failure = EngineFailureLine(status);
+  // The line stands on a line of its own, even after output cut off in mid-line.
+  if (!failure.isEmpty() && !result.isEmpty() && !result.endsWith(u'\n')) result += QStringLiteral("\r\n");
+  result += failure;
   Text4->setText(result);
 }
 

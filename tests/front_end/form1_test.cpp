@@ -4,7 +4,12 @@
 #include "front_end/resources.h"
 #include "tests/front_end/test_support.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHash>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +63,46 @@ void CheckEchoed(const QString& shown, const QString& folder, const QStringList&
   QCOMPARE(shown.mid(match.capturedLength()), expected);
 }
 
+// The main window's controls by their names.
+QWidget* ControlNamed(Form1& form, const QString& name) {
+  const QHash<QString, QWidget*> controls{
+      {QStringLiteral("Label3"), form.Label3},       {QStringLiteral("Image3"), form.Image3},
+      {QStringLiteral("Image5"), form.Image5},       {QStringLiteral("Label1(1)"), form.Label1[1]},
+      {QStringLiteral("Image6"), form.Image6},       {QStringLiteral("Label1(0)"), form.Label1[0]},
+      {QStringLiteral("Image1(0)"), form.Image1[0]}, {QStringLiteral("Image1(1)"), form.Image1[1]},
+      {QStringLiteral("Image2(0)"), form.Image2[0]}, {QStringLiteral("Image2(1)"), form.Image2[1]},
+      {QStringLiteral("Text3"), form.Text3},         {QStringLiteral("Option1(0)"), form.Option1},
+      {QStringLiteral("Option2(1)"), form.Option2},  {QStringLiteral("Text2"), form.Text2},
+      {QStringLiteral("Label2(0)"), form.Label2[0]}, {QStringLiteral("Label2(1)"), form.Label2[1]},
+      {QStringLiteral("Label1(3)"), form.Label1[3]}, {QStringLiteral("Label1(2)"), form.Label1[2]},
+      {QStringLiteral("Image1(2)"), form.Image1[2]}, {QStringLiteral("Image2(2)"), form.Image2[2]},
+      {QStringLiteral("Image4"), form.Image4},       {QStringLiteral("Image7"), form.Image7},
+      {QStringLiteral("Text4"), form.Text4},         {QStringLiteral("Combo1"), form.Combo1},
+      {QStringLiteral("Label1(4)"), form.Label1[4]},
+  };
+  return controls.value(name);
+}
+
+// The place of a control given in twips, in pixels at the window's logical DPI.
+QRect TwipRect(const QWidget* window, int left, int top, int width, int height) {
+  const qreal dpi = window->logicalDpiX();
+  const int x = TwipsToPixels(left, dpi), y = TwipsToPixels(top, dpi);
+  return {x, y, TwipsToPixels(left + width, dpi) - x, TwipsToPixels(top + height, dpi) - y};
+}
+
+QString CaptionOf(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  return QString();
+}
+
+Qt::Alignment AlignmentOf(const QWidget* control) {
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->alignment() & Qt::AlignHorizontal_Mask;
+  if (const auto* box = qobject_cast<const TextBox*>(control))
+    return box->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
+  return {};
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -81,6 +126,128 @@ class Form1Test : public QObject {
     for (QAction* menu : form.menuBar()->actions())
       menus << menu->text() + QStringLiteral(": ") + menu->menu()->actions().value(0)->text();
     QCOMPARE(menus, QStringList({"File: Exit", "Help: Get Help", "About: twigsnip"}));
+  }
+
+  // Each control's place and size in twips, caption, font and settings.
+  void controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");     // left, top; width x height
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("face");    // empty: a picture, no font of its own
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("alignment");   // horizontal alignment of the caption or text
+    QTest::addColumn<QString>("tip");
+    const int left = Qt::AlignLeft, right = Qt::AlignRight, centre = Qt::AlignHCenter;
+    const auto row = [](const char* name, QRect twips, const char* caption, const char* face, double points,
+                        bool bold, int alignment, const char* tip = "") {
+      QTest::newRow(name) << QString::fromLatin1(name) << twips << QString::fromLatin1(caption)
+                          << QString::fromLatin1(face) << points << bold << alignment << QString::fromLatin1(tip);
+    };
+    row("Label3", {5160, 120, 2655, 615}, "twigsnip", "Arial Narrow", 21.75, true, right);
+    row("Image3", {7920, 120, 480, 480}, "", "", 0, false, 0);
+    row("Image5", {840, 1200, 270, 270}, "", "", 0, false, 0);
+    row("Label1(1)", {1200, 1200, 2775, 495}, "paste phylogeny here", "Franklin Gothic Book", 9.75, true, left);
+    row("Image6", {5040, 1200, 270, 270}, "", "", 0, false, 0);
+    row("Label1(0)", {5400, 1200, 1695, 375}, "paste taxa here", "Franklin Gothic Book", 9.75, true, left);
+    row("Image1(0)", {360, 1320, 4020, 2220}, "", "", 0, false, 0);
+    row("Image1(1)", {4560, 1320, 4020, 2220}, "", "", 0, false, 0);
+    row("Image2(0)", {3360, 1320, 285, 285}, "", "", 0, false, 0);
+    row("Image2(1)", {7080, 1320, 285, 285}, "", "", 0, false, 0);
+    row("Text3", {600, 1680, 3615, 1335}, "", "Microsoft Sans Serif", 8.25, false, left);
+    row("Option1(0)", {4800, 2040, 1095, 390}, "include", "Franklin Gothic Book", 9.75, false, 0,
+        "Include in the prunned phylogeny");
+    row("Option2(1)", {4800, 2520, 1095, 390}, "exclude", "Franklin Gothic Book", 9.75, false, 0,
+        "Exclude from the prunned phylogeny");
+    row("Text2", {6120, 1680, 2295, 1575}, "", "MS Sans Serif", 8.25, false, centre);
+    row("Label2(0)", {600, 3120, 3495, 255}, "", "Microsoft Sans Serif", 8.25, false, right);
+    row("Label2(1)", {5400, 3240, 2775, 255}, "", "Microsoft Sans Serif", 8.25, false, right);
+    row("Label1(3)", {840, 3960, 3495, 495}, "generate pruned phylogeny", "Franklin Gothic Book", 12, true, left);
+    row("Label1(2)", {4680, 3960, 2775, 495}, "the pruned phylogeny!", "Franklin Gothic Book", 9.75, true, left);
+    row("Image1(2)", {4200, 4080, 4020, 2220}, "", "", 0, false, 0);
+    row("Image2(2)", {6960, 4080, 285, 285}, "", "", 0, false, 0);
+    row("Image4", {960, 4440, 3045, 1620}, "", "", 0, false, 0);
+    row("Image7", {2880, 4440, 270, 270}, "", "", 0, false, 0);
+    row("Text4", {4440, 4560, 3615, 1335}, "", "Microsoft Sans Serif", 8.25, false, left);
+    row("Combo1", {1560, 5040, 2055, 345}, "", "Microsoft Sans Serif", 9, false, 0);
+    row("Label1(4)", {960, 5640, 2895, 495}, "branch length options (BL)", "Franklin Gothic Book", 9.75, false, left);
+  }
+  void controls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, caption);
+    QFETCH(QString, face);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(int, alignment);
+    QFETCH(QString, tip);
+    Form1 form;
+    QWidget* control = ControlNamed(form, name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget(), form.centralWidget());
+    QCOMPARE(control->geometry(), TwipRect(&form, twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(CaptionOf(control), caption);
+    QCOMPARE(control->toolTip(), tip);
+    if (!face.isEmpty()) {
+      QCOMPARE(control->font().families().value(0), face);
+      QCOMPARE(control->font().pointSizeF(), points);
+      QCOMPARE(control->font().bold(), bold);
+      QVERIFY(!control->font().italic());
+    }
+    if (alignment != 0) QCOMPARE(int(AlignmentOf(control)), alignment);
+  }
+
+  // Labels named transparent let the form show through; the others, the status labels and the
+  // option buttons are white, like the form; the status labels write in red.
+  void coloursAndBorders() {
+    Form1 form;
+    const auto white = [](const QWidget* control) {
+      return control->autoFillBackground() && control->palette().color(control->backgroundRole()) == QColor(Qt::white);
+    };
+    QVERIFY(white(form.centralWidget()));
+    for (QLabel* label : form.Label1) QVERIFY2(!label->autoFillBackground(), qPrintable(label->text()));
+    QVERIFY(white(form.Label3));
+    for (QWidget* control : {static_cast<QWidget*>(form.Label2[0]), static_cast<QWidget*>(form.Label2[1]),
+                             static_cast<QWidget*>(form.Option1), static_cast<QWidget*>(form.Option2)})
+      QVERIFY(white(control));
+    for (QLabel* label : form.Label2) QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xFF, 0, 0));
+    for (TextBox* box : {form.Text3, form.Text2, form.Text4}) {
+      QCOMPARE(box->frameShape(), QFrame::NoFrame);
+      QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    QVERIFY(form.Label1[3]->wordWrap() && form.Label1[4]->wordWrap());
+    QVERIFY(form.Combo1->isEditable());
+    QCOMPARE(form.Combo1->font().families().value(0), QStringLiteral("Microsoft Sans Serif"));
+  }
+
+  // The client area is 8880 x 6570 twips under the menu bar; the window has a fixed size and
+  // no minimise or maximise button.
+  void windowSizeAndBorder() {
+    Form1 form;
+    QCOMPARE(form.centralWidget()->size(), TwipRect(&form, 0, 0, 8880, 6570).size());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!form.windowIcon().isNull());
+  }
+
+  // Tab goes through the boxes and buttons in the order they stand: the tree, the chosen
+  // option button, the taxa, the result and the options box, then round again.
+  void tabOrder() {
+    Form1 form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Text3->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form.Text3);
+    QList<QWidget*> visited;
+    for (int i = 0; i < 5; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      visited << (focus == form.Combo1->lineEdit() ? form.Combo1 : focus);
+    }
+    const QList<QWidget*> expected{form.Option1, form.Text2, form.Text4, form.Combo1, form.Text3};
+    QCOMPARE(visited, expected);
   }
 
   // The example picked with "Conserve BL" and "include" runs the embedded engine.
@@ -142,6 +309,10 @@ class Form1Test : public QObject {
     QTest::newRow("blank line") << QStringLiteral("A\r\n\r\nD") << QStringLiteral("(A,,D)");
     QTest::newRow("empty box") << QString() << QStringLiteral("()");
     QTest::newRow("blanks, tabs, brackets and commas pass") << QStringLiteral("A B\t(C),D") << QStringLiteral("(A B\t(C),D)");
+    QTest::newRow("a character of two UTF-16 units after a line break is passed over whole")
+        << QStringLiteral("A\n\U0001F333B") << QStringLiteral("(A,B)");
+    QTest::newRow("a character of two UTF-16 units elsewhere passes")
+        << QStringLiteral("\U0001F333A\r\nD") << QStringLiteral("(\U0001F333A,D)");
     QString many, listed;
     for (int i = 0; i < 5000; ++i) {
       many += QStringLiteral("taxon%1\r\n").arg(i);
@@ -241,6 +412,12 @@ class Form1Test : public QObject {
     QTest::newRow("the example") << QStringLiteral("(A:1,(B:2,(C:1,D:1):1):1);") << QString();
     QTest::newRow("a space") << QStringLiteral("(A:1, B:2);") << QStringLiteral("Error: remove all spaces!");
     QTest::newRow("unequal brackets") << QStringLiteral("((A,B);") << QStringLiteral("Error: missing brackets!");
+    QTest::newRow("unequal brackets override a space") << QStringLiteral("((A, B);")
+                                                       << QStringLiteral("Error: missing brackets!");
+    QTest::newRow("a break at the end overrides all") << QStringLiteral("((A B)\r\n")
+                                                      << QStringLiteral("Error: delete carriage returns or spaces at end!");
+    QTest::newRow("line feed alone at end") << QStringLiteral("(A,B);\n")
+                                            << QStringLiteral("Error: delete carriage returns or spaces at end!");
     QTest::newRow("no semicolon overrides brackets and spaces") << QStringLiteral("(A B);(")
                                                                 << QStringLiteral("Error: missing semicolon at end!");
     QTest::newRow("no semicolon") << QStringLiteral("(A,B)") << QStringLiteral("Error: missing semicolon at end!");
@@ -276,6 +453,8 @@ class Form1Test : public QObject {
     QTest::newRow("break at end overrides a space") << QStringLiteral("A D\r\n")
                                                     << QStringLiteral("Error: delete all carriage return at end!");
     QTest::newRow("carriage return alone at end") << QStringLiteral("A\r") << QString();
+    QTest::newRow("line feed alone at end") << QStringLiteral("A\n") << QStringLiteral("Error: delete all carriage return at end!");
+    QTest::newRow("a space before the last line") << QStringLiteral("A D\r\nE") << QStringLiteral("Error: delete all spaces!");
   }
   void taxaCheck() {
     QFETCH(QString, taxa);
@@ -329,6 +508,17 @@ class Form1Test : public QObject {
     Pick(form, 0);
     QVERIFY2(form.Text4->text().endsWith(QStringLiteral("\nThe engine was stopped by signal 11.\r\n")),
              qPrintable(form.Text4->text()));
+    QVERIFY(folder.Entries().isEmpty());
+    QVERIFY(HasNoChildren());
+  }
+
+  // Output that the failing engine left without a line end still leaves the failure its own line.
+  void engineFailureAfterAnUnfinishedLine() {
+    PrivateTempFolder folder;
+    EngineSwap failing(QByteArray("#!/bin/sh\nprintf '(A:1,'\nexit 3\n") + QByteArray(3, '\0'));
+    Form1 form;
+    Pick(form, 0);
+    QCOMPARE(form.Text4->text(), QStringLiteral("(A:1,\r\nThe engine ended with exit status 3.\r\n"));
     QVERIFY(folder.Entries().isEmpty());
     QVERIFY(HasNoChildren());
   }

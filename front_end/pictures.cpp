@@ -276,16 +276,17 @@ void DrawBranchLengthFigure(QPainter& painter, const QRectF& area) {
   } panels[] = {{&conserved, "conserved branch-lengths"},
                 {&constant, "constant branch-lengths"},
                 {&pagel, "Pagel's branch-lengths"}};
+  // Each subtree stands under its label.
   const qreal panel_width = right.width() / 3;
   for (int i = 0; i < 3; ++i) {
     const QRectF panel(right.left() + i * panel_width, right.top() + text * 2.2, panel_width, right.height() - text * 2.2);
-    const QRectF drawing_area(panel.left() + text, panel.top() + text * 0.4, panel.width() - text * 2,
-                              panel.height() - text * 4.4);
+    DrawCaption(painter, QRectF(panel.left(), panel.top(), panel.width(), text * 2.6),
+                QString::fromLatin1(panels[i].label), text * 0.95, false,
+                Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap);
+    const qreal drawing_top = panel.top() + text * 3.4;  // its last tip in line with the full tree's
+    const QRectF drawing_area(panel.left() + text, drawing_top, panel.width() - text * 2, full.bottom() - drawing_top);
     // All three share the scale of the tallest, so that their lengths can be compared.
     DrawPhylogram(painter, *panels[i].tree, drawing_area, text, Height(conserved));
-    DrawCaption(painter, QRectF(panel.left(), panel.bottom() - text * 3, panel.width(), text * 3),
-                QString::fromLatin1(panels[i].label), text * 0.95, false,
-                Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap);
   }
 }
 

@@ -533,6 +533,24 @@ class Form1Test : public QObject {
     QVERIFY(HasNoChildren());
   }
 
+  // The engine is written but no pipe can be made: an empty result, no message, no engine
+  // started and the file deleted.
+  void noPipe() {
+    PrivateTempFolder folder;
+    Form1 form;
+    ShownMessage shown;
+    {
+      // One descriptor is enough to make and write the engine's file, not for a pipe.
+      DescriptorsExhausted exhausted(1);
+      QVERIFY(exhausted.Ready());
+      shown = CatchMessageBoxes([&] { Pick(form, 0); });
+    }
+    QCOMPARE(shown.count, 0);
+    QCOMPARE(form.Text4->text(), QString());
+    QVERIFY(folder.Entries().isEmpty());
+    QVERIFY(HasNoChildren());
+  }
+
   void noTemporaryFileName() {
     PrivateTempFolder folder;
     qputenv("TMPDIR", QFile::encodeName(folder.Path() + QStringLiteral("/missing")));

@@ -277,6 +277,25 @@ class RunnerTest : public QObject {
     QVERIFY(!status.started);
   }
 
+  // No pipe can be made: an empty text, nothing started, no descriptor left open.
+  void noPipeGivesAnEmptyText_data() {
+    QTest::addColumn<int>("spare");
+    QTest::newRow("no descriptor free") << 0;
+    QTest::newRow("one descriptor free") << 1;
+  }
+  void noPipeGivesAnEmptyText() {
+    QFETCH(int, spare);
+    CommandStatus status;
+    QString output = QStringLiteral("untouched");
+    {
+      DescriptorsExhausted exhausted(spare);
+      QVERIFY(exhausted.Ready());
+      output = CaptureCommandOutput({QStringLiteral("/bin/echo"), QStringLiteral("started")}, true, true, false, &status);
+    }
+    QCOMPARE(output, QString());
+    QVERIFY(!status.started);
+  }
+
   void streams_data() {
     QTest::addColumn<bool>("output");
     QTest::addColumn<bool>("error");

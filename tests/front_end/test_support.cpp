@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace twigsnip::testing {
@@ -34,6 +37,28 @@ QStringList PrivateTempFolder::Entries() const {
 
 QStringList OpenDescriptors() {
   return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+DescriptorsExhausted::DescriptorsExhausted(int spare) {
+  if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
+  int highest = -1;
+  for (const QString& name : OpenDescriptors()) highest = std::max(highest, name.toInt());
+  rlimit lowered = saved_;
+  lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+  if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return;
+  for (;;) {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) break;
+    taken_.push_back(fd);
+  }
+  if (errno != EMFILE) return;
+  lowered.rlim_cur += static_cast<rlim_t>(spare);
+  ready_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+}
+
+DescriptorsExhausted::~DescriptorsExhausted() {
+  ::setrlimit(RLIMIT_NOFILE, &saved_);
+  for (const int fd : taken_) ::close(fd);
 }
 
 bool HasNoChildren() {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/resource.h>
+#include <vector>
 
 namespace twigsnip::testing {
 
@@ -28,6 +30,23 @@ class PrivateTempFolder {
 
 // The descriptors this process holds, by number.
 QStringList OpenDescriptors();
+
+// Leaves this process exactly `spare` free descriptors for as long as it lives: the limit on
+// descriptors is lowered to just above the highest one open and every free number under it is
+// taken. The limit and the free numbers come back when it goes.
+class DescriptorsExhausted {
+ public:
+  explicit DescriptorsExhausted(int spare);
+  ~DescriptorsExhausted();
+  DescriptorsExhausted(const DescriptorsExhausted&) = delete;
+  DescriptorsExhausted& operator=(const DescriptorsExhausted&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+  bool ready_ = false;
+};
 
 // True when this process has no child at all, running or ended.
 bool HasNoChildren();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <limits>
@@ -172,6 +174,32 @@ TEST(UniformCore, KindNames) {
     node->DeleteTree();
   }
 }
+
+#if defined(__GXX_ABI_VERSION)
+// The table position of a virtual operation, read from the Itanium C++ ABI's representation of
+// a pointer to a virtual member function (one more than the entry's byte offset in the table).
+template <typename Operation>
+std::ptrdiff_t TablePosition(Operation operation) {
+  struct {
+    std::ptrdiff_t pointer, adjustment;
+  } representation;
+  static_assert(sizeof(representation) == sizeof(operation));
+  std::memcpy(&representation, &operation, sizeof(representation));
+  return (representation.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+TEST(UniformCore, VirtualOperationsInTheirOrder) {
+  // The destructor takes two entries of the table (complete and deleting) after DensityAt.
+  EXPECT_EQ(TablePosition(&Random::Next), 0);
+  EXPECT_EQ(TablePosition(&Random::ClassName), 1);
+  EXPECT_EQ(TablePosition(&Random::DensityAt), 2);
+  EXPECT_EQ(TablePosition(&Random::PopulationMean), 5);
+  EXPECT_EQ(TablePosition(&Random::PopulationVariance), 6);
+  EXPECT_EQ(TablePosition(&Random::DeleteTree), 7);
+  EXPECT_EQ(TablePosition(&Random::CountTerms), 8);
+  EXPECT_EQ(TablePosition(&Random::FillTerms), 9);
+}
+#endif
 
 // ---- ExtendedReal ---------------------------------------------------------------------------
 

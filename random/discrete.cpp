@@ -28,10 +28,87 @@ std::unique_ptr<Generator> make_generator(Arguments... arguments) {
 
 constexpr int small_table_size = 40;
 
-}  // namespace
-
 // ---- DiscreteGen ----------------------------------------------------------------------------
 
+// The unfilled cells of an alias table in a binary heap ordered by what each still has to place
+// (`owed`), with the cell's position in the heap kept so that one cell can be moved or taken
+// out. `Before`(a, b) is true when cell a belongs nearer the top than cell b.
+template <typename Before>
+class CellHeap {
+ public:
+  CellHeap(int n, const double* owed, Before before)
+      : cells_(new_array<int>(n)), places_(new_array<int>(n)), size_(n), owed_(owed), before_(before) {
+    for (int j = 0; j < n; ++j) {
+      cells_[j] = j;
+      places_[j] = j;
+    }
+    for (int at = n / 2 - 1; at >= 0; --at) SiftDown(at);
+  }
+
+  int Top() const { return cells_[0]; }
+
+  void Remove(int cell) {
+    const int at = places_[cell];
+    --size_;
+    if (at == size_) return;
+    Place(cells_[size_], at);
+    Restore(at);
+  }
+
+  // After the cell's `owed` changed.
+  void Update(int cell) { Restore(places_[cell]); }
+
+ private:
+  bool Above(int a, int b) const { return before_(owed_[a], a, owed_[b], b); }
+
+  void Place(int cell, int at) {
+    cells_[at] = cell;
+    places_[cell] = at;
+  }
+
+  void Restore(int at) {
+    if (at > 0 && Above(cells_[at], cells_[(at - 1) / 2]))
+      SiftUp(at);
+    else
+      SiftDown(at);
+  }
+
+  void SiftUp(int at) {
+    const int cell = cells_[at];
+    while (at > 0 && Above(cell, cells_[(at - 1) / 2])) {
+      Place(cells_[(at - 1) / 2], at);
+      at = (at - 1) / 2;
+    }
+    Place(cell, at);
+  }
+
+  void SiftDown(int at) {
+    const int cell = cells_[at];
+    for (;;) {
+      int child = 2 * at + 1;
+      if (child >= size_) break;
+      if (child + 1 < size_ && Above(cells_[child + 1], cells_[child])) ++child;
+      if (!Above(cells_[child], cell)) break;
+      Place(cells_[child], at);
+      at = child;
+    }
+    Place(cell, at);
+  }
+
+  std::unique_ptr<int[]> cells_;
+  std::unique_ptr<int[]> places_;
+  int size_;
+  const double* owed_;
+  Before before_;
+};
+
+}  // namespace
+
+// Each of the n steps fills the unfilled cell with the least still to place (jlow), topping it
+// up from the one with the most (jhigh); ties go to the later cell on both sides. Heaps find the
+// two in logarithmic time, and give the same cells as a scan of every unfilled cell would; with
+// a probability that is not a number, which a scan may take for the most but never the least,
+// the cells are scanned.
 void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
   // A table of no cells would leave every draw reading outside it.
   if (n < 1) throw RBD_COMMON::Logic_error("Random: illegal parameters");
@@ -40,30 +117,14 @@ void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
   Alias = new_array<int>(n);
   const double r = 1.0 / n;
   double last = 0.0;
+  bool any_not_a_number = false;
   for (int j = 0; j < n; ++j) {
     AliasProbability[j] = 0.0;
     Alias[j] = -1;  // not yet filled
+    if (std::isnan(probabilities[j])) any_not_a_number = true;
   }
-  for (int step = 0; step < n; ++step) {
-    // The unfilled cell with the least and the one with the most probability still to place;
-    // ties go to the later cell, and a value that is not a number can only be the most.
-    double low = 1.0, high = -1.0;
-    int jlow = -1, jhigh = -1;
-    for (int j = 0; j < n; ++j) {
-      if (Alias[j] >= 0) continue;
-      const double d = probabilities[j] - AliasProbability[j];
-      if (!(high > d)) {
-        high = d;
-        jhigh = j;
-      }
-      if (low >= d) {
-        low = d;
-        jlow = j;
-      }
-    }
-    if (jhigh < 0 || jlow < 0) throw RBD_COMMON::Runtime_error("Random: method fails");
-    // Fill cell jlow, topping it up from jhigh; until its own cell is filled, the entry of
-    // jhigh counts what it has given away.
+  // Until its own cell is filled, the entry of jhigh counts what it has given to other cells.
+  const auto fill = [&](int jlow, int jhigh, double low) {
     Alias[jlow] = jhigh;
     last = r - low;
     AliasProbability[jhigh] += last;
@@ -71,6 +132,46 @@ void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
     AliasProbability[jlow] = last;
     if (!(last >= -0.00001 && last <= 1.00001))
       throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (a)");
+  };
+
+  if (any_not_a_number) {
+    for (int step = 0; step < n; ++step) {
+      double low = 1.0, high = -1.0;
+      int jlow = -1, jhigh = -1;
+      for (int j = 0; j < n; ++j) {
+        if (Alias[j] >= 0) continue;
+        const double d = probabilities[j] - AliasProbability[j];
+        if (!(high > d)) {
+          high = d;
+          jhigh = j;
+        }
+        if (low >= d) {
+          low = d;
+          jlow = j;
+        }
+      }
+      if (jhigh < 0 || jlow < 0) throw RBD_COMMON::Runtime_error("Random: method fails");
+      fill(jlow, jhigh, low);
+    }
+  } else {
+    // What each unfilled cell still has to place.
+    std::unique_ptr<double[]> owed = new_array<double>(n);
+    for (int j = 0; j < n; ++j) owed[j] = probabilities[j] - AliasProbability[j];
+    CellHeap most(n, owed.get(), [](double a, int i, double b, int j) { return a > b || (a == b && i > j); });
+    CellHeap least(n, owed.get(), [](double a, int i, double b, int j) { return a < b || (a == b && i > j); });
+    for (int step = 0; step < n; ++step) {
+      const int jhigh = most.Top(), jlow = least.Top();
+      // A scan starts from a high of -1 and a low of 1.
+      if (-1.0 > owed[jhigh] || !(1.0 >= owed[jlow])) throw RBD_COMMON::Runtime_error("Random: method fails");
+      fill(jlow, jhigh, owed[jlow]);
+      most.Remove(jlow);
+      least.Remove(jlow);
+      if (jhigh != jlow) {
+        owed[jhigh] = probabilities[jhigh] - AliasProbability[jhigh];
+        most.Update(jhigh);
+        least.Update(jhigh);
+      }
+    }
   }
   if (last > 0.00001) throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (b)");
 }

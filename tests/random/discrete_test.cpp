@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "random/random_library.h"
@@ -103,6 +106,89 @@ TEST(AliasTable, EachDrawTakesCellThenAliasUniform) {
       if (u[2 * d + 1] < alias_probability[cell]) cell = 2;
       ASSERT_EQ(generator->Next(), generator == &plain ? cell : values[cell]) << d;
     }
+  }
+}
+
+// The alias table built step by step as the method is written, scanning every unfilled cell.
+struct ScannedTable {
+  std::vector<double> alias_probability;
+  std::vector<int> alias;
+  std::string failure;
+};
+
+ScannedTable ScanAliasTable(const std::vector<double>& p) {
+  const int n = static_cast<int>(p.size());
+  ScannedTable t{std::vector<double>(n, 0.0), std::vector<int>(n, -1), ""};
+  const double r = 1.0 / n;
+  double last = 0.0;
+  for (int step = 0; step < n; ++step) {
+    double low = 1.0, high = -1.0;
+    int jlow = -1, jhigh = -1;
+    for (int j = 0; j < n; ++j) {
+      if (t.alias[j] >= 0) continue;
+      const double d = p[j] - t.alias_probability[j];
+      if (!(high > d)) high = d, jhigh = j;
+      if (low >= d) low = d, jlow = j;
+    }
+    if (jhigh < 0 || jlow < 0) return t.failure = "Random: method fails", t;
+    t.alias[jlow] = jhigh;
+    last = r - low;
+    t.alias_probability[jhigh] += last;
+    last = n * last;
+    t.alias_probability[jlow] = last;
+    if (last > 1.00001 || last < -0.00001 || std::isnan(last)) return t.failure = "Random: probs don't add to 1 (a)", t;
+  }
+  if (last > 0.00001) t.failure = "Random: probs don't add to 1 (b)";
+  return t;
+}
+
+TEST(AliasTable, SameCellsAsAScanOfEveryCell) {
+  std::mt19937 engine(20261212);
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> levels = {0.0, 0.05, 0.1, 0.1, 0.25, 0.5, 1.0, 1.0 / 3};
+  int built = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = trial % 50 == 0 ? 300 : 1 + static_cast<int>(engine() % 12);
+    std::vector<double> p(n);
+    for (double& v : p) v = levels[engine() % levels.size()];  // many ties
+    if (trial % 3 != 0) {
+      double total = 0.0;
+      for (double v : p) total += v;
+      if (total > 0.0)
+        for (double& v : p) v /= total;
+    }
+    if (trial % 7 == 1) p[engine() % n] = -0.00000001;
+    if (trial % 11 == 2) p[engine() % n] *= 1.000001;
+    if (trial % 97 == 3) p[engine() % n] = trial % 2 ? inf : -inf;
+    if (trial % 5 == 4) std::fill(p.begin(), p.end(), 1.0 / n);
+    const ScannedTable expected = ScanAliasTable(p);
+    if (!expected.failure.empty()) {
+      EXPECT_TRUE(ThrowsWith<Runtime_error>([&] { DiscreteGen g(n, p.data()); }, expected.failure)) << trial;
+      continue;
+    }
+    DiscreteProbe table(n, p.data());
+    ++built;
+    ASSERT_EQ(table.alias(), expected.alias) << trial;
+    const std::vector<double> ap = table.alias_probability();
+    for (int j = 0; j < n; ++j) { ASSERT_EQ(ap[j], expected.alias_probability[j]) << trial << " cell " << j; }
+  }
+  EXPECT_GT(built, 1000);
+}
+
+TEST(AliasTable, ManyOutcomes) {
+  const int n = 200000;
+  std::vector<double> p(n);
+  double total = 0.0;
+  for (int i = 0; i < n; ++i) total += p[i] = 1 + i % 10;
+  for (double& v : p) v /= total;
+  DiscreteGen table(n, p.data());
+  double mean = 0.0;
+  for (int i = 0; i < n; ++i) mean += i * p[i];
+  EXPECT_EQ(Value(table.PopulationMean()), mean);
+  Random::SetSeed(0.5);
+  for (int d = 0; d < 1000; ++d) {
+    const double v = table.Next();
+    ASSERT_TRUE(v >= 0 && v < n && v == std::floor(v)) << v;
   }
 }
 

@@ -3,12 +3,14 @@
 // The builder follows the reader's historical rules, in which a tip is made at its ":" from the
 // word before it and the number after it, and a clade takes the number after ")" ":". Commas
 // are skipped by those rules; they matter only for telling a clade's label (a word right after
-// ")") from a tip. On top of the historical rules:
+// ")") from a tip, and a length right after the label from other text. On top of the historical
+// rules:
 // - a word that is neither a tip name (followed by ":") nor a length (preceded by ":") nor a
 //   clade label is a tip of length 0, so topology-only trees keep their taxa;
-// - a clade label is not a node, and a length after it belongs to the clade;
+// - a clade label is not a node, and a ":" and length right after it belong to the clade;
 // - text that would add a node while no clade is open, and a ")" with nothing to close, are
-//   ignored and change nothing.
+//   ignored and change nothing; a length after the root's ")" is ignored too (the root's
+//   length is always 0).
 #include "engine/error_reporting.h"
 #include "engine/phylogeny/newick_tokenizer.h"
 #include "engine/phylogeny/phylogeny.h"
@@ -89,10 +91,19 @@ class newick_builder {
           break;
         case kind::close:
           if (open_clades_.empty()) break;
+          if (open_clades_.size() == 1) {
+            // The root's ")": whatever follows it is outside the tree, so the root keeps the
+            // length 0 even when the text gives it one.
+            open_clades_.pop_back();
+            break;
+          }
           if (next.type() == kind::word && !next.after_comma) {
-            // A label: a length after it is the clade's.
-            if (stream.peek(2).type() == kind::colon) {
-              if (const auto length = read_length(stream.peek(3))) clade_length_ = *length;
+            // A label: a length right after it (no comma between) is the clade's.
+            const rule_token& label_colon = stream.peek(2);
+            if (label_colon.type() == kind::colon && !label_colon.after_comma) {
+              const rule_token& label_length = stream.peek(3);
+              if (!label_length.after_comma)
+                if (const auto length = read_length(label_length)) clade_length_ = *length;
               open_clades_.back()->data.branch_length = clade_length_;
               label_colon_pending = true;
             }

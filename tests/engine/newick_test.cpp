@@ -55,11 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
         reading{"(A:1,(B:1,D:1)X:2);", "0:0:*node:0 1:1:A:1 1:2:*node:2 2:3:B:1 2:4:D:1"},
         reading{"((A,B)0.95,C);", "0:0:*node:0 1:1:*node:0 2:2:A:0 2:3:B:0 1:4:C:0"},
         reading{"((A:1,B:1)lbl,C:3)root;", "0:0:*node:0 1:1:*node:0 2:2:A:1 2:3:B:1 1:4:C:3"},
+        // Only a ":" and a length right after the label belong to the clade. With a comma between,
+        // the colon is an ordinary one (commas skipped) and takes the label as its tip's name; a
+        // comma after the label's colon leaves the clade the last clade length read.
+        reading{"((A:1,B:1)95,:2,C:3);", "0:0:*node:0 1:1:*node:0 2:2:A:1 2:3:B:1 1:4:95:2 1:5:C:3"},
+        reading{"((A:1,B:1)95:,2,C:3);", "0:0:*node:0 1:1:*node:0 2:2:A:1 2:3:B:1 1:4:C:3"},
+        // The historical rule for a clade's length skips commas.
+        reading{"((A:1,B:1),:3,C:1);", "0:0:*node:0 1:1:*node:3 2:2:A:1 2:3:B:1 1:4:C:1"},
         // Mended: text before the first "(" does not join the first name.
         reading{" \r\n(A:1,B:2);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
         reading{"x(A:1,B:2);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
         // What would add a node outside every clade is ignored.
         reading{"(A:1,B:2):0.5;", "0:0:*node:0 1:1:A:1 1:2:B:2"},
+        // The root's length is 0 whatever follows its ")", also after an earlier clade length.
+        reading{"((A:1,B:1):3,C:1):0.5;", "0:0:*node:0 1:1:*node:3 2:2:A:1 2:3:B:1 1:4:C:1"},
+        reading{"((A:1,B:1):3,C:1)root:0.5,;", "0:0:*node:0 1:1:*node:3 2:2:A:1 2:3:B:1 1:4:C:1"},
         reading{"(A:1,B:2);(C:1,D:1);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
         reading{"Z:1,(A:1,B:2);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
         reading{"(A:1))((B:2);", "0:0:*node:0 1:1:A:1"},
@@ -176,13 +186,26 @@ TEST(newick_file, missing_file_is_fatal) {
   EXPECT_EQ(result.err, "ERROR: Could not open: /nonexistent/tree.tre ACTION: Exiting system\r\n");
 }
 
+TEST(newick_file, unbalanced_text_is_fatal) {
+  const std::string path = ::testing::TempDir() + "newick_unbalanced.tre";
+  {
+    std::ofstream file(path);
+    file << "((A:1,\n B:2);\n";
+  }
+  const auto result = testing::run_in_child([&] { phylogeny().read_newick_file(path.c_str()); });
+  std::remove(path.c_str());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "Run-time error...\r\nphylogy format incorrect, unbalanced paraenthese...\r\n...now exiting to system...\r\n");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST(expand_tip, replaces_each_tip_of_the_label_by_a_clade) {
   const phylogeny t = parse("(A:1,(B:2,A:3):1);");
   EXPECT_EQ(t.expand_tip("A", 2).to_newick(true),
             "((A:1e-006,A:1e-006):1,(B:2,(A:1e-006,A:1e-006):3):1);");
   EXPECT_EQ(t.expand_tip("A", 1).to_newick(true), "((A:1e-006):1,(B:2,(A:1e-006):3):1);");
   EXPECT_EQ(t.expand_tip("A", 0).to_newick(true), "(():1,(B:2,():3):1);");
-  // A length text equal to the label is replaced as well.
   // A length text equal to the label is replaced as well; the reader then takes the "(" after
   // B's colon for a length that is not a number.
   EXPECT_EQ(parse("(A:1,B:2);").expand_tip("2", 1).to_newick(true), "(A:1,B:1,(2:1e-006):0);");

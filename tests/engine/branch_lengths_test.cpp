@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace heartwood {
 namespace {
 
@@ -29,6 +32,8 @@ TEST(branch_lengths, line_up_tips_cases) {
       // A clade without tips below it: placed by its height 0, so its edge may be shorter than 1.
       {"(A:1,(B:1,(C:1,D:1):1):1,():4);", "(A:3,(B:2,(C:1,D:1):1):1,():3);"},
       {"(A:1,((),B:1):1);", "(A:2,(():1,B:1):1);"},
+      // A clade without tips below a clade without tips ends below its parent's level: length 0.
+      {"(A:1,(():1):1);", "(A:1,(():0):1);"},
   };
   for (const auto& [text, lined_up] : cases) {
     phylogeny t = parse(text);
@@ -50,6 +55,50 @@ TEST(branch_lengths, lined_up_tips_all_lie_at_the_deepest_depth) {
     const float deepest = max_tip_depth_of(t);
     t.line_up_tips();
     for (const auto& tip : tip_iterators(t)) ASSERT_EQ(distance_to_root(t, tip), deepest) << seed;
+  }
+}
+
+// The line-up as written step by step: every node's height from a copy of its subtree, its
+// distance from the root summed upwards over the lengths rewritten so far, single precision
+// throughout (or the double-precision rules of the copying variant).
+phylogeny step_by_step_line_up(const phylogeny& source, bool double_variant) {
+  const float K = max_tip_depth_of(phylogeny(source));
+  phylogeny U = source;
+  U.set_unit_lengths();
+  auto it = U.begin();
+  for (++it; it != U.end(); ++it) {
+    const float h = max_tip_depth_of(U.subtree_copy(it));
+    const float w = distance_to_root(U, it);
+    if (double_variant) {
+      const double x = static_cast<double>(h) + static_cast<double>(w) - 1.0;
+      it->branch_length = h == w ? static_cast<double>(K) - w : static_cast<double>(K) - x;
+    } else {
+      const float x = h + w - 1.0f;
+      it->branch_length = K - x;
+    }
+  }
+  return U;
+}
+
+std::vector<std::pair<int, double>> depths_and_lengths(const node_tree& t) {
+  std::vector<std::pair<int, double>> nodes;
+  for (auto it = t.begin(); it != t.end(); ++it) nodes.emplace_back(t.depth(it), it->branch_length);
+  return nodes;
+}
+
+TEST(branch_lengths, line_ups_match_the_step_by_step_procedure_on_random_trees) {
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    testing::random_tree_shape shape;
+    shape.tips = 2 + static_cast<int>(seed % 40);
+    shape.max_children = 2 + static_cast<int>(seed % 4);
+    shape.chain_chance = (seed % 3) * 0.3;
+    shape.empty_clade_chance = (seed % 4 == 0) ? 0.3 : 0.0;
+    const phylogeny t = testing::random_phylogeny(seed, shape);
+    phylogeny lined = t;
+    lined.line_up_tips();
+    ASSERT_EQ(depths_and_lengths(lined), depths_and_lengths(step_by_step_line_up(t, false))) << "seed " << seed;
+    ASSERT_EQ(depths_and_lengths(phylogeny().line_up_tips_copy(t)), depths_and_lengths(step_by_step_line_up(t, true)))
+        << "seed " << seed;
   }
 }
 

@@ -82,6 +82,12 @@ TEST(tree_container, builds_and_walks_in_preorder) {
   EXPECT_EQ(*it, 4);
   it += 2;
   EXPECT_EQ(*it, 6);
+  // From begin() one step back is head, and nothing moves on a count of 0.
+  auto first = t.begin();
+  --first;
+  EXPECT_TRUE(first == t.end());
+  first += 0;
+  EXPECT_TRUE(first == t.end());
   auto skipping = at(t, 3);
   skipping.skip_below();
   ++skipping;
@@ -95,6 +101,8 @@ TEST(tree_container, child_iteration) {
   for (auto c = t.children_begin(root); c != t.children_end(root); ++c) children += std::to_string(*c);
   EXPECT_EQ(children, "236");
   auto last = t.children_end(root);
+  ++last;  // at the end of the range a step forward stays there
+  EXPECT_TRUE(last == t.children_end(root));
   --last;
   EXPECT_EQ(*last, 6);
   EXPECT_EQ(t.child_count(root), 3u);

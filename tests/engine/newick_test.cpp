@@ -50,9 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         reading{"(a,b);", "0:0:*node:0 1:1:a:0 1:2:b:0"},
         reading{"((a,b),c);", "0:0:*node:0 1:1:*node:0 2:2:a:0 2:3:b:0 1:4:c:0"},
         reading{"(a:2,b,c:3);", "0:0:*node:0 1:1:a:2 1:2:b:0 1:3:c:3"},
+        // A tip made without a length leaves the carried tip length alone.
+        reading{"(a:2,b,c:x);", "0:0:*node:0 1:1:a:2 1:2:b:0 1:3:c:2"},
         // Mended: a label after ")" names the clade; a length after it is the clade's.
         reading{"((A:1,B:1)95:2,C:3);", "0:0:*node:0 1:1:*node:2 2:2:A:1 2:3:B:1 1:4:C:3"},
         reading{"(A:1,(B:1,D:1)X:2);", "0:0:*node:0 1:1:A:1 1:2:*node:2 2:3:B:1 2:4:D:1"},
+        // A label's length is a clade length read, and later clades carry it over.
+        reading{"((A:1)95:4,(B:1):x,C:2);", "0:0:*node:0 1:1:*node:4 2:2:A:1 1:3:*node:4 2:4:B:1 1:5:C:2"},
         reading{"((A,B)0.95,C);", "0:0:*node:0 1:1:*node:0 2:2:A:0 2:3:B:0 1:4:C:0"},
         reading{"((A:1,B:1)lbl,C:3)root;", "0:0:*node:0 1:1:*node:0 2:2:A:1 2:3:B:1 1:4:C:3"},
         // Only a ":" and a length right after the label belong to the clade. With a comma between,
@@ -72,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         reading{"((A:1,B:1):3,C:1)root:0.5,;", "0:0:*node:0 1:1:*node:3 2:2:A:1 2:3:B:1 1:4:C:1"},
         reading{"(A:1,B:2);(C:1,D:1);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
         reading{"Z:1,(A:1,B:2);", "0:0:*node:0 1:1:A:1 1:2:B:2"},
+        // Ignored text reads no length either: nothing carries over from it.
+        reading{"Z:5,(A:x,B:2);", "0:0:*node:0 1:1:A:0 1:2:B:2"},
+        reading{"):7((A:1):x,B:2)(", "0:0:*node:0 1:1:*node:0 2:2:A:1 1:3:B:2"},
         reading{"(A:1))((B:2);", "0:0:*node:0 1:1:A:1"},
         // A tip takes whatever token stands before its colon as its name, "(" included.
         reading{")(", "0:0:*node:0 1:1:(:0"},

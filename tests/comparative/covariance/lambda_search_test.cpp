@@ -283,6 +283,17 @@ TEST(SearchSelection, ResultLineAndGrid) {
   expected << "selection = " << best << ", \xE0 = " << b << ", \xE5\xFD(\xE0) = " << gls_variance_x(y, w, x, b)
            << ", ln(L) = " << gls_log_likelihood_x(y, w, x, b, gls_variance_x(y, w, x, b));
   EXPECT_EQ(lines[4], expected.str());
+
+  // An upper below 0 leaves no grid point: the best alpha stays the step, its log-likelihood 0.
+  const std::string none = capture_report([&] { best = search_selection(y, v, -0.5, 0.1, true); });
+  EXPECT_EQ(best, 0.1);
+  const NEWMAT::Matrix at_step = ou_covariance(v, 0.1);
+  const double b_at_step = gls_mean_x(y, at_step, x);
+  std::ostringstream only_line;
+  imbue_engine_format(only_line);
+  only_line << "selection = 0.1, \xE0 = " << b_at_step << ", \xE5\xFD(\xE0) = " << gls_variance_x(y, at_step, x, b_at_step)
+            << ", ln(L) = 0\n";
+  EXPECT_EQ(none, only_line.str());
 }
 
 TEST(SearchSelection, ABadStepEndsTheEngine) {

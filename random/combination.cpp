@@ -2,8 +2,10 @@
 // combined in ExtendedReal arithmetic in the grouping written; draws in double arithmetic.
 #include "random/combination.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include <newmat/myexcept.h>
 
@@ -52,25 +54,31 @@ void HoldGenerator(Random& generator) {
   if (auto* node = dynamic_cast<ExpressionNode*>(&generator)) ++node->holders_;
 }
 
+// Nodes whose last holder has gone wait in a list linked through the nodes themselves, so that
+// freeing allocates nothing and cannot fail.
 void ExpressionNode::ReleaseTree() {
   if (!LetGo()) return;
-  // Parts still to be let go of, the next on top: each node's parts in order, the whole of
-  // Left's subtree before Right.
-  std::vector<std::pair<Random*, ExpressionNode*>> pending;
-  ExpressionNode* node = this;
-  for (;;) {
-    for (int i = node->part_count_ - 1; i >= 0; --i) pending.emplace_back(node->parts_[i], node->part_nodes_[i]);
-    delete node;
-    node = nullptr;
-    while (node == nullptr && !pending.empty()) {
-      const auto [part, part_node] = pending.back();
-      pending.pop_back();
-      if (part_node == nullptr)
-        part->DeleteTree();  // a leaf, which stays its owner's
-      else if (part_node->LetGo())
-        node = part_node;
+  next_released_ = nullptr;
+  ExpressionNode* released = this;
+  while (released != nullptr) {
+    ExpressionNode* node = released;
+    released = node->next_released_;
+    ExpressionNode* freed[2];
+    int count = 0;
+    for (int i = 0; i < node->part_count_; ++i) {
+      if (ExpressionNode* part = node->part_nodes_[i]) {
+        if (part->LetGo()) freed[count++] = part;
+      } else {
+        node->parts_[i]->DeleteTree();  // a leaf, which stays its owner's
+      }
     }
-    if (node == nullptr) return;
+    // Left's nodes come off the list before Right's.
+    while (count > 0) {
+      ExpressionNode* part = freed[--count];
+      part->next_released_ = released;
+      released = part;
+    }
+    delete node;
   }
 }
 
@@ -78,29 +86,42 @@ void ExpressionNode::ReleaseTree() {
 
 namespace {
 
-// A stack whose first entries live in place, so that a draw of a shallow expression allocates
-// nothing; deeper entries go to the heap.
+// A stack for the walks over an expression. Its first entries live in place, so that a walk
+// over a shallow expression allocates nothing; beyond them it grows on the heap, and an
+// allocation that yields nothing is the library's out-of-space.
 template <typename Entry, int InPlace>
-class DrawStack {
+class WalkStack {
  public:
+  WalkStack() = default;
+  WalkStack(const WalkStack&) = delete;
+  WalkStack& operator=(const WalkStack&) = delete;
+
   bool empty() const { return size_ == 0; }
-  Entry& back() { return size_ <= InPlace ? in_place_[size_ - 1] : beyond_.back(); }
+  Entry& back() { return entries()[size_ - 1]; }
+  void reserve(int capacity) {
+    if (capacity > capacity_) Grow(capacity);
+  }
   void push(const Entry& entry) {
-    if (size_ < InPlace)
-      in_place_[size_] = entry;
-    else
-      beyond_.push_back(entry);
-    ++size_;
+    if (size_ == capacity_) Grow(2 * capacity_);
+    entries()[size_++] = entry;
   }
-  void pop() {
-    if (size_ > InPlace) beyond_.pop_back();
-    --size_;
-  }
+  void pop() { --size_; }
 
  private:
+  Entry* entries() { return beyond_ ? beyond_.get() : in_place_; }
+
+  void Grow(int capacity) {
+    std::unique_ptr<Entry[]> larger(new (std::nothrow) Entry[capacity]);
+    if (!larger) ThrowOutOfSpace();
+    std::copy(entries(), entries() + size_, larger.get());
+    beyond_ = std::move(larger);
+    capacity_ = capacity;
+  }
+
   Entry in_place_[InPlace];
-  std::vector<Entry> beyond_;
+  std::unique_ptr<Entry[]> beyond_;
   int size_ = 0;
+  int capacity_ = InPlace;
 };
 
 }  // namespace
@@ -111,7 +132,7 @@ double ArithmeticNode::EvaluateDraw() {
     int k;         // draws of parts taken so far
     double value;  // the draws folded so far
   };
-  DrawStack<Frame, 32> stack;
+  WalkStack<Frame, 32> stack;
   stack.push({this, 0, DrawStart()});
   for (;;) {
     Frame& top = stack.back();
@@ -142,14 +163,14 @@ void ArithmeticNode::EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance)
     int k;  // parts whose moments are known
     ExtendedReal means[2], variances[2];
   };
-  std::vector<Frame> stack;
-  stack.push_back({this, 0, {}, {}});
+  WalkStack<Frame, 16> stack;
+  stack.push({this, 0, {}, {}});
   for (;;) {
     Frame& top = stack.back();
     const int parts = top.node->UsesPartMoments() ? top.node->part_count_ : 0;
     if (top.k < parts) {
       if (ArithmeticNode* child = top.node->arithmetic_parts_[top.k]) {
-        stack.push_back({child, 0, {}, {}});
+        stack.push({child, 0, {}, {}});
         continue;
       }
       Random& leaf = *top.node->parts_[top.k];
@@ -160,7 +181,7 @@ void ArithmeticNode::EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance)
     }
     ExtendedReal m, v;
     top.node->CombineMoments(top.means, top.variances, m, v);
-    stack.pop_back();
+    stack.pop();
     if (stack.empty()) {
       mean = m;
       variance = v;
@@ -372,13 +393,15 @@ void RandomMixList::DeleteTree() { ReleaseTree(); }
 
 int RandomMixList::CountTerms() {
   int count = 0;
-  std::vector<Random*> pending = {&Right, &Left};
+  WalkStack<Random*, 32> pending;
+  pending.push(&Right);
+  pending.push(&Left);
   while (!pending.empty()) {
     Random* part = pending.back();
-    pending.pop_back();
+    pending.pop();
     if (auto* list = dynamic_cast<RandomMixList*>(part)) {
-      pending.push_back(&list->Right);
-      pending.push_back(&list->Left);
+      pending.push(&list->Right);
+      pending.push(&list->Left);
     } else {
       count += part->CountTerms();
     }
@@ -389,10 +412,14 @@ int RandomMixList::CountTerms() {
 // Fills the terms from left to right. A list lets go of itself as it is passed; one that
 // another holder keeps stays, with its parts, for that holder.
 void RandomMixList::FillTerms(int& index, double* probabilities, Random** generators) {
-  std::vector<Random*> pending = {this};
+  // The walk never holds more than one entry per term and one more, so the room for it is
+  // taken before anything is consumed.
+  WalkStack<Random*, 32> pending;
+  pending.reserve(CountTerms() + 1);
+  pending.push(this);
   while (!pending.empty()) {
     Random* part = pending.back();
-    pending.pop_back();
+    pending.pop();
     auto* list = dynamic_cast<RandomMixList*>(part);
     if (list == nullptr) {
       part->FillTerms(index, probabilities, generators);  // a term stores itself
@@ -403,8 +430,8 @@ void RandomMixList::FillTerms(int& index, double* probabilities, Random** genera
       HoldGenerator(list->Left);
       HoldGenerator(list->Right);
     }
-    pending.push_back(&list->Right);
-    pending.push_back(&list->Left);
+    pending.push(&list->Right);
+    pending.push(&list->Left);
     if (last) delete list;
   }
 }

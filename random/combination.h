@@ -49,6 +49,7 @@ class ExpressionNode {
   virtual ArithmeticNode* AsArithmetic() { return nullptr; }
 
   int holders_ = 0;
+  ExpressionNode* next_released_ = nullptr;  // the next node to free during ReleaseTree
   friend void HoldGenerator(Random& generator);
 };
 

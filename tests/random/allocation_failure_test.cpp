@@ -117,6 +117,40 @@ TEST(OutOfSpace, NodesAndMixtures) {
   node.DeleteTree();
 }
 
+TEST(OutOfSpace, ShallowExpressionsDrawAndFreeWithoutAllocating) {
+  Random::SetSeed(0.5);
+  Uniform X, Y;
+  Random& expression = (X + Y)(3) * 2.0 - X;
+  Random& mixture_expression = expression(0.5) + Y(0.5);
+  auto* mixture = new MixedRandom(mixture_expression);
+  FailingAllocations failing;
+  EXPECT_NO_THROW(expression.Next());
+  EXPECT_NO_THROW(mixture->Next());
+  EXPECT_EQ(expression.PopulationMean().finite_value, 5.5);
+  // Freeing never allocates: the mixture frees the expression among its components.
+  delete mixture;
+}
+
+TEST(OutOfSpace, DeepExpressionsFailWholeAndFreeWithoutAllocating) {
+  Random::SetSeed(0.5);
+  Uniform X;
+  Random* chain = &X;
+  for (int i = 0; i < 1000; ++i) chain = &(*chain + 1.0);
+  RandomMixList* list = &(X(0.5) + X(0.25));
+  for (int i = 0; i < 1000; ++i) list = &(*list + X(0.25 / 1000));
+  FailingAllocations failing;
+  EXPECT_TRUE(ThrowsWith<Bad_alloc>([&] { chain->Next(); }, out_of_space));
+  EXPECT_TRUE(ThrowsWith<Bad_alloc>([&] { chain->PopulationMean(); }, out_of_space));
+  // Filling a mixture's terms takes its room before it consumes anything.
+  double weights[1002];
+  Random* generators[1002];
+  int index = 0;
+  EXPECT_TRUE(ThrowsWith<Bad_alloc>([&] { list->FillTerms(index, weights, generators); }, out_of_space));
+  EXPECT_EQ(index, 0);
+  chain->DeleteTree();
+  list->DeleteTree();
+}
+
 TEST(OutOfSpace, PermutationWorkArray) {
   Random::SetSeed(0.5);
   RandomPermutation permutation;

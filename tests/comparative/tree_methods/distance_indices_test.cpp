@@ -140,6 +140,32 @@ TEST(distance_indices, common_ancestors_and_paths) {
   EXPECT_EQ(path_to_common_ancestor(twice, "x", "x", true), 1);
 }
 
+TEST(distance_indices, common_ancestors_match_ids_not_nodes) {
+  // (((a,b)X,c)Y,d) with X given id 0: a's side stops matching at X, whose id 0 meets the
+  // root's on c's side, so the path from a runs up to the root instead of to Y. The pair
+  // distance goes by the nodes themselves.
+  phylogeny t = parse("(((a:1,b:1):2,c:4):8,d:16);");
+  const preorder_iterator x(t.parent_of(find_node(t, "a")));
+  x->id = 0;
+  EXPECT_EQ(common_ancestor(t, "a", "c"), t.begin());
+  EXPECT_EQ(path_to_common_ancestor(t, "a", "c", true), 11);
+  EXPECT_EQ(common_ancestor(t, "a", "b"), x);
+  EXPECT_EQ(path_to_common_ancestor(t, "a", "b", true), 1);
+  EXPECT_EQ(pair_distance(t, find_node(t, "a"), find_node(t, "c")), 3.5);
+  EXPECT_EQ(ref::path_to_ancestor(t, "a", "c"), 11);
+}
+
+TEST(distance_indices, random_lists_reach_only_the_first_32768_tips) {
+  // rand() % 40000 never passes 32767: the tips beyond, far from t0, are never drawn.
+  std::string text = "(";
+  for (int i = 0; i < 40000; ++i) text += (i > 0 ? ",t" : "t") + std::to_string(i) + (i < 32768 ? ":1" : ":99");
+  const phylogeny t = parse(text + ");");
+  crt_rand_reset();
+  EXPECT_EQ(max_random_mean_distance_to_focal(t, {"x"}, "t0"), 1);
+  EXPECT_EQ(max_random_mean_pairwise_distance(t, {"x", "y"}), 1);
+  EXPECT_EQ(pair_distance(t, find_node(t, "t0"), find_node(t, "t39999")), 50);
+}
+
 TEST(distance_indices, pairwise_path_stats_report_lines) {
   const struct {
     bool all_tips;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ void start_after(int draws) {
 int value_after(int draws) {
   start_after(draws);
   return crt_rand();
+}
+
+// describe() with every length as the exact bits of its double, in hexadecimal.
+std::string describe_exactly(const node_tree& t) {
+  std::string text;
+  for (auto it = t.begin(); it != t.end(); ++it) {
+    char length[40];
+    std::snprintf(length, sizeof length, "%a", it->branch_length);
+    text += std::to_string(t.depth(it)) + ':' + std::to_string(it->id) + ':' + (it->is_internal ? "*" : "") + it->name +
+            ':' + length + ' ';
+  }
+  return text;
 }
 
 name_list sorted(name_list names) {
@@ -93,6 +106,7 @@ TEST(tree_resolution, resolution_agrees_with_copy_and_erase) {
     crt_rand_reset();
     const phylogeny got = t.resolve_polytomies_randomly(0.125);
     EXPECT_EQ(describe(got), describe(expected));
+    EXPECT_EQ(describe_exactly(got), describe_exactly(expected));
     EXPECT_EQ(crt_rand(), expected_next);
     EXPECT_EQ(got.polytomy_count(), 0);
     EXPECT_EQ(sorted(got.tip_names()), sorted(t.tip_names()));
@@ -195,6 +209,17 @@ TEST(tree_resolution, make_ultrametric) {
   EXPECT_EQ(phylogeny().make_ultrametric().to_newick(true), "();");
 }
 
+TEST(tree_resolution, make_ultrametric_sums_up_to_the_first_node_with_id_zero) {
+  // The clade (A,B) given id 0: the distances stop below it, so A lies at 1, B at 2 and C at 1,
+  // and the largest is 2.
+  phylogeny t = parse("((A:1,B:2):1,C:1);");
+  t.nth_child(t.begin(), 0)->id = 0;
+  ASSERT_EQ(t.max_root_to_tip_length(), 2);
+  const phylogeny level = t.make_ultrametric();
+  EXPECT_EQ(level.to_newick(true), "((A:2,B:2):1,C:2);");
+  EXPECT_EQ(describe_exactly(level), describe_exactly(ref::make_ultrametric(t)));
+}
+
 TEST(tree_resolution, make_ultrametric_agrees_on_random_trees) {
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
     testing::random_tree_shape shape;
@@ -206,6 +231,7 @@ TEST(tree_resolution, make_ultrametric_agrees_on_random_trees) {
     if (seed % 2 == 0) t = parse(t.to_newick(true));  // lengths whose sums are exact
     const phylogeny level = t.make_ultrametric();
     EXPECT_EQ(describe(level), describe(ref::make_ultrametric(t))) << t.to_newick(true);
+    EXPECT_EQ(describe_exactly(level), describe_exactly(ref::make_ultrametric(t))) << t.to_newick(true);
     if (shape.name_pool != 0) continue;
     // Level up to the rounding of the lengthened edges.
     const double longest = t.max_root_to_tip_length();

@@ -43,14 +43,44 @@ TEST(tree_shape, statistics_of_bifurcating_trees) {
   for (const shape_case& c : cases) {
     SCOPED_TRACE(c.text);
     const phylogeny t = parse(c.text);
-    EXPECT_FLOAT_EQ(t.Nbar(), c.nbar);
-    EXPECT_FLOAT_EQ(t.Nvar(), c.nvar);
-    EXPECT_FLOAT_EQ(t.C(), c.c);
-    EXPECT_FLOAT_EQ(t.sum_inverse_subtree_height(), c.b1);
+    EXPECT_TRUE(same_bits(t.Nbar(), c.nbar)) << t.Nbar();
+    EXPECT_TRUE(same_bits(t.Nvar(), c.nvar)) << t.Nvar();
+    EXPECT_TRUE(same_bits(t.C(), c.c)) << t.C();
+    EXPECT_TRUE(same_bits(t.sum_inverse_subtree_height(), c.b1)) << t.sum_inverse_subtree_height();
   }
   // The worked values in single precision, bit for bit.
   EXPECT_EQ(parse("((a:1,b:1):1,c:1);").Nbar(), 1.6666666f);
   EXPECT_EQ(parse("((a:1,b:1):1,c:1);").Nvar(), 0.22222222f);
+}
+
+TEST(tree_shape, a_lone_tip_has_depth_zero) {
+  // The tip is the whole tree: its depth is 0, so the mean and the variance are 0.
+  phylogeny t;
+  node_info tip;
+  tip.is_internal = false;
+  tip.id = 0;
+  tip.branch_length = 1.0;
+  tip.name = "a";
+  t.set_root(tip);
+  ASSERT_EQ(t.tip_count(), 1);
+  EXPECT_TRUE(same_bits(t.Nbar(), 0.0f)) << t.Nbar();
+  EXPECT_TRUE(same_bits(t.Nvar(), 0.0f)) << t.Nvar();
+  EXPECT_TRUE(same_bits(t.C(), 0.0f)) << t.C();
+  EXPECT_TRUE(same_bits(t.sum_inverse_subtree_height(), 0.0f));
+}
+
+TEST(tree_shape, every_node_with_id_zero_is_left_out_as_the_root) {
+  // ((((a,b),c),d),e) with the clade ((a,b),c),d given id 0: C lists only (a,b) and ((a,b),c),
+  // B1 adds 1/1 + 1/2, and no clade of four tips is left for the mean imbalance.
+  phylogeny t = parse("((((a:1,b:1):1,c:1):1,d:1):1,e:1);");
+  preorder_iterator four_tips(t.nth_child(t.begin(), 0));
+  ASSERT_EQ(tip_count_of(t.subtree_copy(four_tips)), 4);
+  EXPECT_EQ(t.mean_clade_imbalance(), 0.75f);
+  four_tips->id = 0;
+  // (a,b) beside the tip c adds 2 - 1 = 1, ((a,b),c) beside the tip d adds 3 - 1 = 2.
+  EXPECT_TRUE(same_bits(t.C(), static_cast<float>(3.0 * 2.0 / (4.0 * 3.0)))) << t.C();
+  EXPECT_TRUE(same_bits(t.sum_inverse_subtree_height(), 1.5f)) << t.sum_inverse_subtree_height();
+  EXPECT_TRUE(std::isnan(t.mean_clade_imbalance()));
 }
 
 TEST(tree_shape, caterpillars_have_index_one) {

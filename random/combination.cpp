@@ -194,23 +194,27 @@ void ArithmeticNode::EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance)
   }
 }
 
+ExtendedReal ArithmeticNode::EvaluateMean() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return mean;
+}
+
+ExtendedReal ArithmeticNode::EvaluateVariance() {
+  ExtendedReal mean, variance;
+  EvaluateMoments(mean, variance);
+  return variance;
+}
+
 // ---- Nodes over one operand -----------------------------------------------------------------
 
 RandomNegation::RandomNegation(Random& operand) : Operand(operand) { Attach(Operand); }
 double RandomNegation::Next() { return EvaluateDraw(); }
 double RandomNegation::FoldDraw(double, double x, int) const { return -x; }
 
-ExtendedReal RandomNegation::PopulationMean() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return mean;
-}
+ExtendedReal RandomNegation::PopulationMean() { return EvaluateMean(); }
 
-ExtendedReal RandomNegation::PopulationVariance() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return variance;
-}
+ExtendedReal RandomNegation::PopulationVariance() { return EvaluateVariance(); }
 
 void RandomNegation::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
                                     ExtendedReal& variance) const {
@@ -226,17 +230,9 @@ RandomScaling::RandomScaling(Random& operand, double scalar) : Operand(operand),
 double RandomScaling::Next() { return EvaluateDraw(); }
 double RandomScaling::FoldDraw(double, double x, int) const { return x * Scalar; }
 
-ExtendedReal RandomScaling::PopulationMean() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return mean;
-}
+ExtendedReal RandomScaling::PopulationMean() { return EvaluateMean(); }
 
-ExtendedReal RandomScaling::PopulationVariance() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return variance;
-}
+ExtendedReal RandomScaling::PopulationVariance() { return EvaluateVariance(); }
 
 void RandomScaling::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
                                    ExtendedReal& variance) const {
@@ -286,17 +282,9 @@ RandomRepeatSum::RandomRepeatSum(Random& operand, int repeats) : Operand(operand
 double RandomRepeatSum::Next() { return EvaluateDraw(); }
 double RandomRepeatSum::FoldDraw(double value, double x, int) const { return value + x; }
 
-ExtendedReal RandomRepeatSum::PopulationMean() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return mean;
-}
+ExtendedReal RandomRepeatSum::PopulationMean() { return EvaluateMean(); }
 
-ExtendedReal RandomRepeatSum::PopulationVariance() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return variance;
-}
+ExtendedReal RandomRepeatSum::PopulationVariance() { return EvaluateVariance(); }
 
 void RandomRepeatSum::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
                                      ExtendedReal& variance) const {
@@ -317,17 +305,9 @@ RandomPairProduct::RandomPairProduct(Random& left, Random& right) : Left(left), 
 double RandomPairProduct::Next() { return EvaluateDraw(); }
 double RandomPairProduct::FoldDraw(double value, double x, int k) const { return k == 0 ? x : value * x; }
 
-ExtendedReal RandomPairProduct::PopulationMean() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return mean;
-}
+ExtendedReal RandomPairProduct::PopulationMean() { return EvaluateMean(); }
 
-ExtendedReal RandomPairProduct::PopulationVariance() {
-  ExtendedReal mean, variance;
-  EvaluateMoments(mean, variance);
-  return variance;
-}
+ExtendedReal RandomPairProduct::PopulationVariance() { return EvaluateVariance(); }
 
 void RandomPairProduct::CombineMoments(const ExtendedReal* m, const ExtendedReal* v, ExtendedReal& mean,
                                        ExtendedReal& variance) const {

@@ -65,6 +65,9 @@ class ArithmeticNode : public ExpressionNode {
   double EvaluateDraw();
   // The mean and variance of the expression below this node.
   void EvaluateMoments(ExtendedReal& mean, ExtendedReal& variance);
+  // Each of the two alone, for the generators' PopulationMean and PopulationVariance.
+  ExtendedReal EvaluateMean();
+  ExtendedReal EvaluateVariance();
 
   virtual int DrawCount() const { return part_count_; }
   virtual double DrawStart() const { return 0.0; }

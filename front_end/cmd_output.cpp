@@ -1,12 +1,18 @@
 // The command runner on POSIX: a pipe, posix_spawn and waitpid.
 #include "front_end/cmd_output.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,8 +57,10 @@ void CloseOnce(int& fd) {
   fd = -1;
 }
 
-// Starts the child; returns its process id, or -1 when it could not be started.
-pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bool capture_error) {
+// Starts the child; returns its process id, or -1 when it could not be started, with the
+// reason's errno in `error`.
+pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bool capture_error, int& error) {
+  error = 0;
   std::vector<QByteArray> native;
   native.reserve(static_cast<std::size_t>(arguments.size()));
   for (const QString& argument : arguments) native.push_back(argument.toLocal8Bit());
@@ -62,22 +70,25 @@ pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bo
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
-  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
-  if (posix_spawnattr_init(&attributes) != 0) {
+  if ((error = posix_spawn_file_actions_init(&actions)) != 0) return -1;
+  if ((error = posix_spawnattr_init(&attributes)) != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return -1;
   }
 
-  bool ready = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+  // Each step is made only while every step before it succeeded; the first failure's error
+  // number is kept.
+  error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   const auto place = [&](int target, bool captured) {
-    ready = ready && (captured ? posix_spawn_file_actions_adddup2(&actions, write_end, target)
-                               : posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0)) == 0;
+    if (error == 0)
+      error = captured ? posix_spawn_file_actions_adddup2(&actions, write_end, target)
+                       : posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
   };
   place(1, capture_output);
   place(2, capture_error);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
   // Nothing else of this process reaches the child, even a descriptor opened without O_CLOEXEC.
-  ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 #endif
 
   // Its own session (so no controlling terminal), no blocked signals, every signal's default
@@ -85,17 +96,20 @@ pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bo
   sigset_t no_signals, all_signals;
   sigemptyset(&no_signals);
   sigfillset(&all_signals);
-  ready = ready && posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
-          posix_spawnattr_setsigmask(&attributes, &no_signals) == 0 &&
-          posix_spawnattr_setsigdefault(&attributes, &all_signals) == 0;
+  if (error == 0)
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &no_signals);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all_signals);
 
   pid_t child = -1;
-  if (ready && !argv.empty() && argv.front() != nullptr) {
+  if (error == 0 && (argv.empty() || argv.front() == nullptr)) error = ENOENT;  // no program named
+  if (error == 0) {
     const char* program = argv.front();
     const bool has_path = std::string_view(program).find('/') != std::string_view::npos;
-    const int result = has_path ? posix_spawn(&child, program, &actions, &attributes, argv.data(), environ)
-                                : posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ);
-    if (result != 0) child = -1;
+    // The start reports the exec's own failure (E2BIG, EACCES, ENOEXEC, ...) as its result.
+    error = has_path ? posix_spawn(&child, program, &actions, &attributes, argv.data(), environ)
+                     : posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ);
+    if (error != 0) child = -1;
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -103,6 +117,38 @@ pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bo
 }
 
 }  // namespace
+
+qint64 ArgumentBytes(const QString& argument) { return argument.toLocal8Bit().size(); }
+
+qint64 MaxArgumentBytes() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return 32 * static_cast<qint64>(page > 0 ? page : 4096) - 1;
+}
+
+qint64 ArgumentSpaceLimit() {
+  rlimit stack{};
+  qint64 limit = kArgumentSpaceCeiling;
+  if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
+      stack.rlim_cur / 4 < static_cast<rlim_t>(limit))
+    limit = static_cast<qint64>(stack.rlim_cur / 4);
+  return std::max(limit, kArgumentSpaceFloor);
+}
+
+qint64 ArgumentSpaceUsed(const QStringList& arguments) {
+  constexpr qint64 pointer = sizeof(char*);
+  // The path is taken once as the file to start and once as the first argument.
+  qint64 used = arguments.isEmpty() ? 0 : ArgumentBytes(arguments.front()) + 1;
+  for (const QString& argument : arguments) used += ArgumentBytes(argument) + 1 + pointer;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    used += static_cast<qint64>(std::strlen(*entry)) + 1 + pointer;
+  return used;
+}
+
+bool FolderForbidsPrograms(const QString& folder) {
+  struct statvfs file_system {};
+  return ::statvfs(QFile::encodeName(folder).constData(), &file_system) == 0 &&
+         (file_system.f_flag & ST_NOEXEC) != 0;
+}
 
 QString FromCodePage437(const QByteArray& bytes) {
   QString text;
@@ -123,12 +169,14 @@ QString CaptureCommandOutput(const QStringList& arguments, bool capture_output, 
   if (!MakePipe(ends)) return QString();
   int read_end = ends[0], write_end = ends[1];
 
-  const pid_t child = Spawn(arguments, write_end, capture_output, capture_error);
+  int start_error = 0;
+  const pid_t child = Spawn(arguments, write_end, capture_output, capture_error, start_error);
   // The child holds its own copy of the write end; once it (and anything it passed the copy to)
   // has closed it, the pipe reports its end.
   CloseOnce(write_end);
   if (child < 0) {
     CloseOnce(read_end);
+    if (status != nullptr) status->start_error = start_error;
     return QString::fromLatin1(kFailedToCreateProcess);
   }
 

@@ -10,11 +10,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
+
+#include <cerrno>
 
 namespace twigsnip {
 namespace {
@@ -47,7 +51,44 @@ QString EngineFailureLine(const CommandStatus& status) {
   return QString();
 }
 
+// A count of bytes with its thousands grouped, as in 131,071.
+QString Bytes(qint64 count) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(count); }
+
 }  // namespace
+
+QString EngineStartFailureText(const EngineStartFailure& failure) {
+  if (failure.error == E2BIG) {
+    const bool tree_too_large = failure.tree_bytes > failure.max_argument_bytes;
+    const bool taxa_too_large = failure.taxa_bytes > failure.max_argument_bytes;
+    const QString one_argument =
+        QStringLiteral("the engine can take at most %1 bytes in one argument on this system.")
+            .arg(Bytes(failure.max_argument_bytes));
+    if (tree_too_large && taxa_too_large)
+      return QStringLiteral("The tree is %1 bytes and the taxa list is %2 bytes as passed to the engine; ")
+                 .arg(Bytes(failure.tree_bytes), Bytes(failure.taxa_bytes)) +
+             one_argument;
+    if (tree_too_large) return QStringLiteral("The tree is %1 bytes; ").arg(Bytes(failure.tree_bytes)) + one_argument;
+    if (taxa_too_large)
+      return QStringLiteral("The taxa list is %1 bytes as passed to the engine; ").arg(Bytes(failure.taxa_bytes)) +
+             one_argument;
+    // Each argument fits; together with the rest they do not.
+    QString text = QStringLiteral("The tree (%1 bytes) and the taxa list (%2 bytes as passed to the engine), with the "
+                                  "engine's path and the environment, take %3 bytes; this system starts a program "
+                                  "with at most %4 bytes of arguments and environment.")
+                       .arg(Bytes(failure.tree_bytes), Bytes(failure.taxa_bytes), Bytes(failure.argument_space_used),
+                            Bytes(failure.argument_space_limit));
+    if (failure.argument_space_limit < kArgumentSpaceCeiling)
+      text += QStringLiteral(" A larger stack size limit (ulimit -s) when twigsnip starts raises it, up to %1 bytes.")
+                  .arg(Bytes(kArgumentSpaceCeiling));
+    return text;
+  }
+  if (failure.error == EACCES && failure.folder_forbids_programs)
+    return QStringLiteral("Programs cannot run from the temporary folder \"%1\": it is on a file system mounted "
+                          "noexec, so the engine cannot start there. Start twigsnip with TMPDIR naming another "
+                          "folder, one where programs can run.")
+        .arg(failure.folder);
+  return QString::fromLatin1(kFailedToCreateProcess);
+}
 
 QString BuildTaxaArgument(const QString& taxa_text) {
   QString argument = QStringLiteral("(");
@@ -260,6 +301,18 @@ void Form1::Combo1_Click() {
   QString result = CaptureCommandOutput(command, true, true, false, &status);
   // The engine has ended (the runner waited for it), so its file can go.
   QFile::remove(path);
+  if (!status.started && status.start_error != 0) {
+    EngineStartFailure failure;
+    failure.error = status.start_error;
+    failure.tree_bytes = ArgumentBytes(command[1]);
+    failure.taxa_bytes = ArgumentBytes(command[2]);
+    failure.max_argument_bytes = MaxArgumentBytes();
+    failure.argument_space_used = ArgumentSpaceUsed(command);
+    failure.argument_space_limit = ArgumentSpaceLimit();
+    failure.folder = QFileInfo(path).absolutePath();
+    failure.folder_forbids_programs = FolderForbidsPrograms(failure.folder);
+    result = EngineStartFailureText(failure);
+  }
   const QString failure = EngineFailureLine(status);
   // The line stands on a line of its own, even after output cut off in mid-line.
   if (!failure.isEmpty() && !result.isEmpty() && !result.endsWith(u'\n')) result += QStringLiteral("\r\n");

@@ -36,6 +36,23 @@ QString BuildTaxaArgument(const QString& taxa_text);
 // The branch-length code for an option text ("0", "2" or "1"), or an empty text for any other.
 QString BranchLengthCode(const QString& option_text);
 
+// What is known of an engine that could not be started.
+struct EngineStartFailure {
+  int error = 0;                     // the start's errno
+  qint64 tree_bytes = 0;             // the tree and the taxa argument, as passed to the engine
+  qint64 taxa_bytes = 0;
+  qint64 max_argument_bytes = 0;     // the most one argument may hold
+  qint64 argument_space_used = 0;    // the engine's path, arguments and the environment together
+  qint64 argument_space_limit = 0;   // and the room they share
+  QString folder;                    // the temporary folder that holds the engine's file
+  bool folder_forbids_programs = false;
+};
+
+// The result box's text for an engine that could not be started. Arguments too large (E2BIG)
+// and a temporary folder where programs may not run (EACCES there) tell what happened and what
+// to do; any other failure gives "Failed to create process, check the path of the command line.".
+QString EngineStartFailureText(const EngineStartFailure& failure);
+
 class Form1 : public QMainWindow {
   Q_OBJECT
 

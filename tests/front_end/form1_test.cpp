@@ -1,5 +1,6 @@
 // Tests of the main window, driven through its controls: the example at start, runs of the
 // embedded engine, the taxa argument, the live checks and the failures a run can meet.
+#include "front_end/cmd_output.h"
 #include "front_end/form1.h"
 #include "front_end/resources.h"
 #include "tests/front_end/test_support.h"
@@ -13,11 +14,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace twigsnip;
 using namespace twigsnip::testing;
@@ -62,6 +66,9 @@ void CheckEchoed(const QString& shown, const QString& folder, const QStringList&
   for (const QString& argument : arguments) expected += QLatin1Char('<') + argument + QLatin1Char('>');
   QCOMPARE(shown.mid(match.capturedLength()), expected);
 }
+
+// A count with its thousands grouped, as in 131,071.
+QString Grouped(qint64 count) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(count); }
 
 // The main window's controls by their names.
 QWidget* ControlNamed(Form1& form, const QString& name) {
@@ -530,6 +537,156 @@ class Form1Test : public QObject {
     Pick(form, 0);
     QCOMPARE(form.Text4->text(), QStringLiteral("Failed to create process, check the path of the command line."));
     QVERIFY(folder.Entries().isEmpty());
+    QVERIFY(HasNoChildren());
+  }
+
+  // What the result box says when the engine cannot start: arguments too large and a folder
+  // where programs may not run are told with what to do; any other failure keeps the text.
+  void startFailureText_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("tree");
+    QTest::addColumn<qint64>("taxa");
+    QTest::addColumn<qint64>("used");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("noexec");
+    QTest::addColumn<QString>("text");
+    const QString failed = QStringLiteral("Failed to create process, check the path of the command line.");
+    QTest::newRow("tree too large") << E2BIG << qint64(168893) << qint64(5) << qint64(200000) << qint64(2097152) << false
+                                    << QStringLiteral("The tree is 168,893 bytes; the engine can take at most 131,071 "
+                                                      "bytes in one argument on this system.");
+    QTest::newRow("taxa list too large") << E2BIG << qint64(26) << qint64(131072) << qint64(150000) << qint64(2097152)
+                                         << false
+                                         << QStringLiteral("The taxa list is 131,072 bytes as passed to the engine; the "
+                                                           "engine can take at most 131,071 bytes in one argument on "
+                                                           "this system.");
+    QTest::newRow("both too large") << E2BIG << qint64(1000000) << qint64(131072) << qint64(1200000) << qint64(2097152)
+                                    << false
+                                    << QStringLiteral("The tree is 1,000,000 bytes and the taxa list is 131,072 bytes as "
+                                                      "passed to the engine; the engine can take at most 131,071 bytes in "
+                                                      "one argument on this system.");
+    QTest::newRow("each fits, together too large")
+        << E2BIG << qint64(131071) << qint64(131071) << qint64(265432) << qint64(131072) << false
+        << QStringLiteral("The tree (131,071 bytes) and the taxa list (131,071 bytes as passed to the engine), with the "
+                          "engine's path and the environment, take 265,432 bytes; this system starts a program with at "
+                          "most 131,072 bytes of arguments and environment. A larger stack size limit (ulimit -s) when "
+                          "twigsnip starts raises it, up to 6,291,456 bytes.");
+    QTest::newRow("together too large with the most room")
+        << E2BIG << qint64(100000) << qint64(100000) << qint64(6300000) << qint64(6291456) << false
+        << QStringLiteral("The tree (100,000 bytes) and the taxa list (100,000 bytes as passed to the engine), with the "
+                          "engine's path and the environment, take 6,300,000 bytes; this system starts a program with at "
+                          "most 6,291,456 bytes of arguments and environment.");
+    QTest::newRow("noexec folder") << EACCES << qint64(26) << qint64(5) << qint64(3000) << qint64(2097152) << true
+                                   << QStringLiteral("Programs cannot run from the temporary folder \"/run/user/1000/tmp "
+                                                     "files\": it is on a file system mounted noexec, so the engine cannot "
+                                                     "start there. Start twigsnip with TMPDIR naming another folder, one "
+                                                     "where programs can run.");
+    QTest::newRow("not allowed in a folder that allows programs")
+        << EACCES << qint64(26) << qint64(5) << qint64(3000) << qint64(2097152) << false << failed;
+    QTest::newRow("not a program, in a noexec folder")
+        << ENOEXEC << qint64(26) << qint64(5) << qint64(3000) << qint64(2097152) << true << failed;
+    QTest::newRow("no such file") << ENOENT << qint64(26) << qint64(5) << qint64(3000) << qint64(2097152) << false
+                                  << failed;
+  }
+  void startFailureText() {
+    QFETCH(int, error);
+    QFETCH(qint64, tree);
+    QFETCH(qint64, taxa);
+    QFETCH(qint64, used);
+    QFETCH(qint64, limit);
+    QFETCH(bool, noexec);
+    QFETCH(QString, text);
+    EngineStartFailure failure;
+    failure.error = error;
+    failure.tree_bytes = tree;
+    failure.taxa_bytes = taxa;
+    failure.max_argument_bytes = 131071;
+    failure.argument_space_used = used;
+    failure.argument_space_limit = limit;
+    failure.folder = QStringLiteral("/run/user/1000/tmp files");
+    failure.folder_forbids_programs = noexec;
+    QCOMPARE(EngineStartFailureText(failure), text);
+  }
+
+  // A tree or taxa argument larger than one argument may be stops the engine at its start; the
+  // result box names the one that is too large, in bytes as the engine gets it.
+  void argumentTooLargeForTheEngine_data() {
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QString>("taxa");
+    QTest::addColumn<QString>("text");  // empty: the engine starts
+    const qint64 most = MaxArgumentBytes();
+    const QString limit = QStringLiteral("the engine can take at most %1 bytes in one argument on this system.").arg(Grouped(most));
+    const QString example = QString::fromLatin1(kExampleTree);
+    QTest::newRow("tree at the limit") << QString(most, QChar(u'A')) << QStringLiteral("A\r\nD") << QString();
+    QTest::newRow("tree one byte over") << QString(most + 1, QChar(u'A')) << QStringLiteral("A\r\nD")
+                                        << QStringLiteral("The tree is %1 bytes; ").arg(Grouped(most + 1)) + limit;
+    QTest::newRow("tree over in bytes, not in characters")
+        << QString(most / 2 + 1, QChar(u'\u00e9')) << QStringLiteral("A\r\nD")
+        << QStringLiteral("The tree is %1 bytes; ").arg(Grouped((most / 2 + 1) * 2)) + limit;
+    QTest::newRow("taxa list over once in brackets")
+        << example << QString(most - 1, QChar(u'a'))
+        << QStringLiteral("The taxa list is %1 bytes as passed to the engine; ").arg(Grouped(most + 1)) + limit;
+    QTest::newRow("taxa box over, its argument within")
+        << example << QStringLiteral("ab\r\n").repeated(most / 3 - 1) << QString();
+    QTest::newRow("both over") << QString(most + 7, QChar(u'A')) << QString(most, QChar(u'a'))
+                               << QStringLiteral("The tree is %1 bytes and the taxa list is %2 bytes as passed to the "
+                                                 "engine; ")
+                                          .arg(Grouped(most + 7), Grouped(most + 2)) +
+                                      limit;
+  }
+  void argumentTooLargeForTheEngine() {
+    QFETCH(QString, tree);
+    QFETCH(QString, taxa);
+    QFETCH(QString, text);
+    PrivateTempFolder folder;
+    EngineSwap echo(EchoEngine());
+    Form1 form;
+    form.Text3->setText(tree);
+    form.Text2->setText(taxa);
+    Pick(form, 0);
+    if (text.isEmpty())
+      CheckEchoed(form.Text4->text(), folder.Path(), {tree, BuildTaxaArgument(taxa), "2", "0"});
+    else
+      QCOMPARE(form.Text4->text(), text);
+    QVERIFY(folder.Entries().isEmpty());
+    QVERIFY(HasNoChildren());
+  }
+
+  // Each fits in one argument, but not both in the room that arguments and environment share
+  // (here 128 KiB, from a small stack size limit).
+  void argumentsTooLargeTogetherForTheEngine() {
+    PrivateTempFolder folder;
+    Form1 form;
+    form.Text3->setText(QString(100000, QChar(u'A')));
+    form.Text2->setText(QString(40000, QChar(u'a')));
+    {
+      StackLimit small_stack(512 * 1024);
+      QVERIFY(small_stack.Ready());
+      Pick(form, 0);
+    }
+    const QRegularExpression expected(QStringLiteral(
+        "^The tree \\(100,000 bytes\\) and the taxa list \\(40,002 bytes as passed to the engine\\), with the engine's "
+        "path and the environment, take (1[4-9][0-9]|[2-9][0-9][0-9]),[0-9]{3} bytes; this system starts a program with "
+        "at most 131,072 bytes of arguments and environment\\. A larger stack size limit \\(ulimit -s\\) when twigsnip "
+        "starts raises it, up to 6,291,456 bytes\\.$"));
+    QVERIFY2(expected.match(form.Text4->text()).hasMatch(), qPrintable(form.Text4->text()));
+    QVERIFY(folder.Entries().isEmpty());
+    QVERIFY(HasNoChildren());
+  }
+
+  // The temporary folder is on a file system mounted noexec: the engine is written there but
+  // cannot run; the result box names the folder and TMPDIR, and the file is deleted.
+  void engineInANoexecTemporaryFolder() {
+    PrivateTempFolder restores_tmpdir;
+    NoexecFolder noexec;
+    if (!noexec.Ready()) QSKIP(qPrintable(noexec.SkipReason()));
+    qputenv("TMPDIR", QFile::encodeName(noexec.Path()));
+    Form1 form;
+    Pick(form, 0);
+    QCOMPARE(form.Text4->text(),
+             QStringLiteral("Programs cannot run from the temporary folder \"") + noexec.Path() +
+                 QStringLiteral("\": it is on a file system mounted noexec, so the engine cannot start there. Start "
+                                "twigsnip with TMPDIR naming another folder, one where programs can run."));
+    QVERIFY(noexec.Entries().isEmpty());
     QVERIFY(HasNoChildren());
   }
 

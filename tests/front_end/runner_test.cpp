@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,17 +253,24 @@ class RunnerTest : public QObject {
     QVERIFY(status.started && status.exited && status.exit_code == 0);
   }
 
+  // A program that cannot start gives the text, and the start's errno tells why.
   void commandsThatCannotStart_data() {
     QTest::addColumn<QString>("program");  // "garbage" and "not executable" are made in the test
-    QTest::newRow("no such file") << QStringLiteral("/nonexistent/heartwood");
-    QTest::newRow("no such name on PATH") << QStringLiteral("no-such-twigsnip-program");
-    QTest::newRow("a folder") << QStringLiteral("/tmp");
-    QTest::newRow("not a program") << QStringLiteral("garbage");
-    QTest::newRow("not executable") << QStringLiteral("not executable");
-    QTest::newRow("empty command") << QString();
+    QTest::addColumn<qint64>("argument_bytes");
+    QTest::addColumn<int>("error");
+    const qint64 one_byte_over = MaxArgumentBytes() + 1;
+    QTest::newRow("no such file") << QStringLiteral("/nonexistent/heartwood") << qint64(1) << ENOENT;
+    QTest::newRow("no such name on PATH") << QStringLiteral("no-such-twigsnip-program") << qint64(1) << ENOENT;
+    QTest::newRow("a folder") << QStringLiteral("/tmp") << qint64(1) << EACCES;
+    QTest::newRow("not a program") << QStringLiteral("garbage") << qint64(1) << ENOEXEC;
+    QTest::newRow("not executable") << QStringLiteral("not executable") << qint64(1) << EACCES;
+    QTest::newRow("empty command") << QString() << qint64(1) << ENOENT;
+    QTest::newRow("an argument one byte too large") << QStringLiteral("/bin/true") << one_byte_over << E2BIG;
   }
   void commandsThatCannotStart() {
     QFETCH(QString, program);
+    QFETCH(qint64, argument_bytes);
+    QFETCH(int, error);
     PrivateTempFolder folder;
     if (program == QLatin1String("garbage")) {
       program = folder.Path() + QStringLiteral("/garbage");
@@ -271,10 +280,86 @@ class RunnerTest : public QObject {
       WriteFile(program, "#!/bin/sh\necho started\n", 0600);
     }
     CommandStatus status;
-    const QStringList command = program.isEmpty() ? QStringList() : QStringList{program, QStringLiteral("x")};
+    QStringList command;
+    if (!program.isEmpty()) command << program << QString(argument_bytes, QChar(u'x'));
     QCOMPARE(CaptureCommandOutput(command, true, true, false, &status),
              QStringLiteral("Failed to create process, check the path of the command line."));
     QVERIFY(!status.started);
+    QCOMPARE(status.start_error, error);
+  }
+
+  // One argument holds up to 32 pages less its closing NUL, counted in bytes as passed (a
+  // character of two bytes in UTF-8 counts twice).
+  void oneArgumentLimit_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("starts");
+    const qint64 most = MaxArgumentBytes();
+    QTest::newRow("at the limit") << QString(most, QChar(u'a')) << true;
+    QTest::newRow("one byte over") << QString(most + 1, QChar(u'a')) << false;
+    QTest::newRow("fewer characters than the limit, more bytes")
+        << QString((most + 1) / 2 + 1, QChar(u'\u00e9')) << false;
+  }
+  void oneArgumentLimit() {
+    QFETCH(QString, argument);
+    QFETCH(bool, starts);
+    QCOMPARE(MaxArgumentBytes(), 32 * ::sysconf(_SC_PAGESIZE) - 1);
+    QCOMPARE(ArgumentBytes(argument) <= MaxArgumentBytes(), starts);
+    CommandStatus status;
+    CaptureCommandOutput({QStringLiteral("/bin/true"), argument}, true, false, false, &status);
+    QCOMPARE(status.started, starts);
+    QCOMPARE(status.start_error, starts ? 0 : E2BIG);
+  }
+
+  // The room that the arguments and the environment share follows the stack size limit: a
+  // quarter of it, at least 128 KiB and at most 6 MiB. Two arguments that each fit do not fit
+  // together in 128 KiB.
+  void argumentsTooLargeTogether_data() {
+    QTest::addColumn<qint64>("stack");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("256 KiB stack") << qint64(256 * 1024) << kArgumentSpaceFloor << false;
+    QTest::newRow("512 KiB stack") << qint64(512 * 1024) << kArgumentSpaceFloor << false;
+    QTest::newRow("2 MiB stack") << qint64(2 * 1024 * 1024) << qint64(512 * 1024) << true;
+    QTest::newRow("64 MiB stack") << qint64(64 * 1024 * 1024) << kArgumentSpaceCeiling << true;
+  }
+  void argumentsTooLargeTogether() {
+    QFETCH(qint64, stack);
+    QFETCH(qint64, limit);
+    QFETCH(bool, starts);
+    rlimit current{};
+    QVERIFY(::getrlimit(RLIMIT_STACK, &current) == 0);
+    if (current.rlim_max != RLIM_INFINITY && static_cast<qint64>(current.rlim_max) < stack)
+      QSKIP("the hard stack size limit is below this row's stack");
+    const QStringList command{QStringLiteral("/bin/true"), QString(70000, QChar(u'a')), QString(70000, QChar(u'b'))};
+    CommandStatus status;
+    {
+      StackLimit stack_limit(static_cast<rlim_t>(stack));
+      QVERIFY(stack_limit.Ready());
+      QCOMPARE(ArgumentSpaceLimit(), limit);
+      QCOMPARE(ArgumentSpaceUsed(command) <= ArgumentSpaceLimit(), starts);
+      CaptureCommandOutput(command, true, false, false, &status);
+    }
+    QCOMPARE(status.started, starts);
+    QCOMPARE(status.start_error, starts ? 0 : E2BIG);
+  }
+
+  // A program in a folder mounted noexec cannot start (EACCES), and the folder is known as one.
+  void programInANoexecFolder() {
+    PrivateTempFolder ordinary;
+    QVERIFY(!FolderForbidsPrograms(ordinary.Path()));
+    NoexecFolder noexec;
+    if (!noexec.Ready()) QSKIP(qPrintable(noexec.SkipReason()));
+    QVERIFY(FolderForbidsPrograms(noexec.Path()));
+    const QStringList folders{ordinary.Path(), noexec.Path()};
+    for (const QString& folder : folders)
+      WriteFile(folder + QStringLiteral("/program"), "#!/bin/sh\necho started\n", 0700);
+    CommandStatus status;
+    QCOMPARE(CaptureCommandOutput({ordinary.Path() + QStringLiteral("/program")}, true, false, false, &status),
+             QStringLiteral("started\n"));
+    QCOMPARE(CaptureCommandOutput({noexec.Path() + QStringLiteral("/program")}, true, false, false, &status),
+             QStringLiteral("Failed to create process, check the path of the command line."));
+    QVERIFY(!status.started);
+    QCOMPARE(status.start_error, EACCES);
   }
 
   // No pipe can be made: an empty text, nothing started, no descriptor left open.

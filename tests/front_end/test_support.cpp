@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 namespace twigsnip::testing {
@@ -33,6 +35,44 @@ PrivateTempFolder::~PrivateTempFolder() {
 
 QStringList PrivateTempFolder::Entries() const {
   return QDir(path_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+NoexecFolder::NoexecFolder()
+    : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-noexec-XXXXXX")) {
+  if (!holder_.isValid()) {
+    reason_ = QStringLiteral("no temporary folder for the mount point");
+    return;
+  }
+  if (::geteuid() != 0) {
+    reason_ = QStringLiteral("mounting a noexec file system needs root");
+    return;
+  }
+  if (::mount("twigsnip-test", QFile::encodeName(holder_.path()).constData(), "tmpfs",
+              MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=8m,mode=0700") != 0) {
+    reason_ = QStringLiteral("mounting a noexec tmpfs is not permitted here: ") + QString::fromLocal8Bit(std::strerror(errno));
+    return;
+  }
+  mounted_ = true;
+}
+
+NoexecFolder::~NoexecFolder() {
+  // Detached at once even while something still holds it; the empty mount point then goes.
+  if (mounted_) ::umount2(QFile::encodeName(holder_.path()).constData(), MNT_DETACH);
+}
+
+QStringList NoexecFolder::Entries() const {
+  return QDir(holder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+StackLimit::StackLimit(rlim_t bytes) {
+  if (::getrlimit(RLIMIT_STACK, &saved_) != 0) return;
+  rlimit lowered = saved_;
+  lowered.rlim_cur = bytes;
+  ready_ = ::setrlimit(RLIMIT_STACK, &lowered) == 0;
+}
+
+StackLimit::~StackLimit() {
+  if (ready_) ::setrlimit(RLIMIT_STACK, &saved_);
 }
 
 QStringList OpenDescriptors() {

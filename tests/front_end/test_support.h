@@ -28,6 +28,40 @@ class PrivateTempFolder {
   bool had_saved_;
 };
 
+// A new empty folder on a file system of its own mounted noexec (a small tmpfs), for as long as
+// it lives. Mounting needs root and a system that permits it; when it cannot be made, Ready()
+// is false and SkipReason() says why.
+class NoexecFolder {
+ public:
+  NoexecFolder();
+  ~NoexecFolder();
+  NoexecFolder(const NoexecFolder&) = delete;
+  NoexecFolder& operator=(const NoexecFolder&) = delete;
+  bool Ready() const { return mounted_; }
+  QString SkipReason() const { return reason_; }
+  QString Path() const { return holder_.path(); }
+  QStringList Entries() const;
+
+ private:
+  QTemporaryDir holder_;
+  bool mounted_ = false;
+  QString reason_;
+};
+
+// Sets this process's stack size limit (which its children inherit) for as long as it lives.
+class StackLimit {
+ public:
+  explicit StackLimit(rlim_t bytes);
+  ~StackLimit();
+  StackLimit(const StackLimit&) = delete;
+  StackLimit& operator=(const StackLimit&) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  rlimit saved_{};
+  bool ready_ = false;
+};
+
 // The descriptors this process holds, by number.
 QStringList OpenDescriptors();
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <iostream>
 #include <csignal>
@@ -132,7 +133,13 @@ process_result run_program(const std::string& program, const std::vector<std::st
 
 process_result run_in_child(const std::function<void()>& body) {
   return fork_with_pipes([&] {
-    body();
+    // An exception that leaves the body ends the child as it would end a program, instead of
+    // returning into the test framework's copy in the child.
+    try {
+      body();
+    } catch (...) {
+      std::terminate();
+    }
     std::exit(0);  // a normal exit: the streams are flushed as at the end of a program
   });
 }

@@ -33,7 +33,7 @@ process_result run_program(const std::string& program, const std::vector<std::st
                            const program_setting& setting = {});
 
 // Runs `body` in a forked child whose standard output and error are captured; the child ends
-// with status 0 when `body` returns.
+// with status 0 when `body` returns, and through std::terminate when an exception leaves it.
 process_result run_in_child(const std::function<void()>& body);
 
 }  // namespace heartwood::testing

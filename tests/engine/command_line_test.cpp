@@ -8,14 +8,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 using heartwood::testing::output_target;
@@ -173,14 +165,12 @@ TEST_P(command_line, writes_exact_bytes_and_status) {
   program_setting setting;
   setting.output = run.output;
   if (run.memory == memory_limit::small_request_only) {
-#ifdef HEARTWOOD_ADDRESS_SANITIZER
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-#else
+    if (heartwood::testing::address_sanitizer_build)
+      GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
     const unsigned long small = address_space_for_small_request(run.arguments[0].size());
     ASSERT_NE(small, 0u);
     // A quarter of a megabyte more than the small request needs: far less than the tree needs.
     setting.address_space_limit = small + (256ul << 10);
-#endif
   }
   const auto result = run_program(HEARTWOOD_EXECUTABLE, run.arguments, setting);
   EXPECT_EQ(result.out, run.out);

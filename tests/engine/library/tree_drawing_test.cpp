@@ -15,14 +15,6 @@
 #include <fstream>
 #include <sys/resource.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace heartwood {
 namespace {
 
@@ -188,9 +180,8 @@ unsigned long address_space_in_use() {
 }
 
 TEST(draw_tree, a_grid_that_memory_cannot_hold_ends_with_a_message) {
-#ifdef HEARTWOOD_ADDRESS_SANITIZER
-  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-#else
+  if (testing::address_sanitizer_build)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
   // Mended: 65,533 rows of 32,768 columns fit the matrix's count but need 17 GB; under an
   // address-space limit the allocation fails and the engine aborted without a word.
   const phylogeny t = caterpillar(32767);
@@ -203,7 +194,6 @@ TEST(draw_tree, a_grid_that_memory_cannot_hold_ends_with_a_message) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, too_large);
   EXPECT_EQ(result.out, "");
-#endif
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ process_result run_program(const std::string& program, const std::vector<std::st
   }, setting);
 }
 
-process_result run_in_child(const std::function<void()>& body) {
+process_result run_in_child(const std::function<void()>& body, const program_setting& setting) {
   return fork_with_pipes([&] {
     // An exception that leaves the body ends the child as it would end a program, instead of
     // returning into the test framework's copy in the child.
@@ -141,7 +141,7 @@ process_result run_in_child(const std::function<void()>& body) {
       std::terminate();
     }
     std::exit(0);  // a normal exit: the streams are flushed as at the end of a program
-  });
+  }, setting);
 }
 
 }  // namespace heartwood::testing

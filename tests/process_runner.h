@@ -50,6 +50,6 @@ process_result run_program(const std::string& program, const std::vector<std::st
 
 // Runs `body` in a forked child whose standard output and error are captured; the child ends
 // with status 0 when `body` returns, and through std::terminate when an exception leaves it.
-process_result run_in_child(const std::function<void()>& body);
+process_result run_in_child(const std::function<void()>& body, const program_setting& setting = {});
 
 }  // namespace heartwood::testing

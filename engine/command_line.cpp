@@ -7,13 +7,22 @@
 #include "engine/platform/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
 namespace heartwood {
 namespace {
 
-void write_result(const std::string& newick) { std::cout << newick << std::endl; }
+// Writes the result line. Standard output that cannot take it (or the "poly" line before it)
+// is an error: a result that never arrived is no success.
+void write_result(const std::string& newick) {
+  std::cout << newick << std::endl;
+  if (std::cout) return;
+  const int cause = standard_output_error();
+  report_error(std::string("could not write the result: ") + (cause != 0 ? std::strerror(cause) : "output failed"),
+               "Exiting system", true);
+}
 
 // True when the listed names are the tree's tip names, with the same counts.
 bool names_are_the_tips(const phylogeny& t, const name_list& names) {

@@ -7,9 +7,12 @@
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/platform/console.h"
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace heartwood {
 namespace {
@@ -39,27 +42,71 @@ std::string in_text_mode(const char* text) {
   return written;
 }
 
+// True when the name is held by anything, a link included (the link itself, not its target).
+bool name_is_taken(const char* path) {
+  struct stat status;
+  return ::lstat(path, &status) == 0;
+}
+
+void report_saved_elsewhere(const char* asked, const std::string& found) {
+  if (found != asked) report_error(std::string(asked) + " already exists", "Saved file to " + found, false);
+}
+
+// Opens a file for writing, creating it when missing, never through a symbolic link at the
+// name itself; `how` adds O_APPEND or O_EXCL. -1 (with errno) when it cannot be opened.
+int open_for_writing(const std::string& name, int how) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | how, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string save_text_to_file(const char* file_name, std::string text, bool append) {
-  const std::string target = append ? std::string(file_name) : find_free_file_name(file_name);
-  std::ofstream file(target, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (!file) report_error("Could not open File", "Exiting system", true);
-  imbue_engine_format(file);
+  std::string target = file_name;
+  int fd = -1;
+  if (append) {
+    fd = open_for_writing(target, O_APPEND);
+  } else {
+    // The free name is taken by creating the file exclusively, so a name that something
+    // (a file, a folder, any link, dangling or not) holds, or that is taken between the search
+    // and the creation, counts as taken and the search goes on.
+    for (;;) {
+      fd = open_for_writing(target, O_EXCL);
+      if (fd >= 0 || errno != EEXIST) break;
+      target = next_file_name(target);
+    }
+    report_saved_elsewhere(file_name, target);
+  }
+  if (fd < 0) report_error("Could not open File", "Exiting system", true);
   // The text ends at its first NUL, as a C string does; then the line break.
-  file << in_text_mode(text.c_str()) << "\r\n";
-  file.flush();
-  file.close();
+  const std::string bytes = in_text_mode(text.c_str()) + "\r\n";
   // A write that did not reach the file (a full disk, say) is no save.
-  if (file.fail()) report_error("Could not write File", "Exiting system", true);
+  const bool written = write_all(fd, bytes);
+  if (::close(fd) != 0 || !written) report_error("Could not write File", "Exiting system", true);
   return target;
 }
 
 std::string find_free_file_name(const char* file_name) {
   std::string found = file_name;
-  while (file_exists(found.c_str())) found = next_file_name(found);
-  if (found != file_name)
-    report_error(std::string(file_name) + " already exists", "Saved file to " + found, false);
+  while (name_is_taken(found.c_str())) found = next_file_name(found);
+  report_saved_elsewhere(file_name, found);
   return found;
 }
 

@@ -9,13 +9,16 @@ namespace heartwood {
 
 // Writes the text (up to its first NUL) and a line break to a file and returns the file's name.
 // With `append` the file is `file_name` itself, opened for appending. Otherwise it is the first
-// free name from find_free_file_name, written as a new file. A file that cannot be opened or
-// written ends the engine through report_error.
+// name in find_free_file_name's sequence that can be created as a new file, with the same
+// report. Neither way writes through a symbolic link at the name: a link takes the name, and
+// appending to one fails. A file that cannot be opened or written ends the engine through
+// report_error.
 std::string save_text_to_file(const char* file_name, std::string text, bool append);
 
-// The first name in the sequence file_name, next_file_name(file_name), ... that is not an
-// existing file. When that is not file_name, reports "<file_name> already exists" with the
-// remedy "Saved file to <found>" on standard error and goes on.
+// The first name in the sequence file_name, next_file_name(file_name), ... that nothing holds
+// (a file, a folder or a link, dangling or not). When that is not file_name, reports
+// "<file_name> already exists" with the remedy "Saved file to <found>" on standard error and
+// goes on.
 std::string find_free_file_name(const char* file_name);
 
 // The next candidate after `file_name`: "out.txt" -> "out.txt(1)", "out.txt(1)" -> "out.txt(2)",

@@ -185,11 +185,15 @@ phylogeny phylogeny::parse_newick(std::string text) const {
 }
 
 void phylogeny::read_newick_file(const char* file_name) {
+  const auto cannot_open = [&] { report_error(std::string("Could not open: ") + file_name, "Exiting system", true); };
   std::ifstream file(file_name);
-  if (!file) report_error(std::string("Could not open: ") + file_name, "Exiting system", true);
+  if (!file) cannot_open();
   // White-space-separated words joined without a separator: every blank and line break goes.
   std::string joined, word;
   while (file >> word) joined += word;
+  // A read that failed (a folder opens but cannot be read) is a file that could not be opened
+  // as text, not an empty tree.
+  if (file.bad()) cannot_open();
   file.close();
   if (!has_balanced_parentheses(joined)) fail_unbalanced();
   *this = read_newick(joined);

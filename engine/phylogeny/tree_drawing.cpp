@@ -1,5 +1,6 @@
 // draw_tree: the tree as text on standard output, one row per node in pre-order, with its edges
 // in code page 437 line characters and each tip's name at the end of its row.
+#include "engine/error_reporting.h"
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/phylogeny/tree_walks.h"
 
@@ -7,7 +8,9 @@
 
 #include <newmat/newmat.h>
 
+#include <climits>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,14 +33,16 @@ struct drawn_node {
   bool is_internal;
 };
 
-}  // namespace
+// Ends the engine when a drawing cannot be held: its grid is more cells than the matrix
+// library can count, or the memory for it (or for the rows and names) ran out.
+[[noreturn]] void fail_too_large() { run_time_error("tree too large to draw..."); }
 
-void phylogeny::draw_tree() const {
+void draw(const phylogeny& t) {
   std::vector<drawn_node> rows;
   name_list names;
   int deepest_tip = 0;
   int deepest_node = 0;
-  walk_with_depth(*this, [&](node_type* at, int depth) {
+  walk_with_depth(t, [&](node_type* at, int depth) {
     rows.push_back({depth, at->data.is_internal});
     if (depth > deepest_node) deepest_node = depth;
     if (!at->data.is_internal) {
@@ -51,6 +56,8 @@ void phylogeny::draw_tree() const {
   // tips below it lies deeper, so that every node's cells fall inside the grid.
   const int row_count = static_cast<int>(rows.size());
   const int column_count = (deepest_node > deepest_tip ? deepest_node : deepest_tip) + 2;
+  // The matrix library counts its elements in an int: a larger grid would wrap that count.
+  if (static_cast<long long>(row_count) * column_count > INT_MAX) fail_too_large();
   NEWMAT::Matrix grid(row_count, column_count);
   grid = empty_cell;
 
@@ -96,6 +103,18 @@ void phylogeny::draw_tree() const {
       }
     }
     std::cout << line << std::endl;
+  }
+}
+
+}  // namespace
+
+void phylogeny::draw_tree() const {
+  try {
+    draw(*this);
+  } catch (const std::bad_alloc&) {
+    fail_too_large();
+  } catch (const RBD_COMMON::Bad_alloc&) {
+    fail_too_large();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <locale>
 #include <new>
+#include <poll.h>
 #include <streambuf>
 #include <unistd.h>
 
@@ -17,9 +18,13 @@ namespace {
 // A stream buffer that writes to a file descriptor and turns every LF into CR LF on the way
 // out, as a text-mode stream does. With a capacity of 0 every character goes out at once.
 // The put area holds the text as written; the translation happens when it is drained, since
-// the stream writes single characters straight into the put area.
+// the stream writes single characters straight into the put area. A write delivers all its
+// bytes or fails: it waits while the descriptor is not ready and remembers the cause of the
+// first failure.
 class text_mode_buffer final : public std::streambuf {
  public:
+  int first_error() const { return first_error_; }
+
   text_mode_buffer(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
     if (capacity_ > 0) {
       storage_ = static_cast<char*>(::operator new(capacity_));
@@ -82,6 +87,9 @@ class text_mode_buffer final : public std::streambuf {
       const ssize_t written = ::write(fd_, data, size);
       if (written < 0) {
         if (errno == EINTR) continue;
+        // A non-blocking descriptor that is full: wait until it takes more.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable()) continue;
+        if (first_error_ == 0) first_error_ = errno;
         return false;
       }
       data += written;
@@ -90,9 +98,20 @@ class text_mode_buffer final : public std::streambuf {
     return true;
   }
 
+  // Waits for the descriptor to take more bytes; false when it never will (errno says why).
+  bool wait_until_writable() {
+    pollfd ready = {fd_, POLLOUT, 0};
+    for (;;) {
+      const int count = ::poll(&ready, 1, -1);
+      if (count > 0) return true;  // writable, or an error that the next write reports
+      if (count < 0 && errno != EINTR) return false;
+    }
+  }
+
   int fd_;
   std::size_t capacity_;
   char* storage_ = nullptr;
+  int first_error_ = 0;
 };
 
 // Storage that is never destroyed: the buffers must outlive every static destructor and the
@@ -107,6 +126,8 @@ struct immortal {
 immortal<text_mode_buffer> stdout_storage, stderr_storage, clog_storage, report_storage;
 immortal<std::ostream> report_stream_storage;
 std::ostream* report_stream_pointer = nullptr;
+text_mode_buffer* stdout_buffer = nullptr;
+text_mode_buffer* report_buffer = nullptr;
 
 void flush_at_exit() {
   std::cout.flush();
@@ -123,10 +144,12 @@ void imbue_engine_format(std::ios& stream) {
 void install_console() {
   static const bool installed = [] {
     static const std::ios_base::Init iostreams_ready;
-    std::cout.rdbuf(stdout_storage.build(1, 1 << 16));
+    stdout_buffer = stdout_storage.build(1, 1 << 16);
+    report_buffer = report_storage.build(1, 1 << 16);
+    std::cout.rdbuf(stdout_buffer);
     std::cerr.rdbuf(stderr_storage.build(2, 0));
     std::clog.rdbuf(clog_storage.build(2, 1 << 12));
-    report_stream_pointer = report_stream_storage.build(report_storage.build(1, 1 << 16));
+    report_stream_pointer = report_stream_storage.build(report_buffer);
     for (std::ios* stream : {static_cast<std::ios*>(&std::cout), static_cast<std::ios*>(&std::cerr),
                              static_cast<std::ios*>(&std::clog), static_cast<std::ios*>(report_stream_pointer)})
       imbue_engine_format(*stream);
@@ -141,6 +164,11 @@ void install_console() {
 std::ostream& report_stream() {
   install_console();
   return *report_stream_pointer;
+}
+
+int standard_output_error() {
+  install_console();
+  return stdout_buffer->first_error() != 0 ? stdout_buffer->first_error() : report_buffer->first_error();
 }
 
 }  // namespace heartwood

@@ -13,6 +13,11 @@ namespace heartwood {
 // At a normal exit std::cout is flushed first, then the report stream.
 std::ostream& report_stream();
 
+// The cause (an errno value) of the first write on standard output, through std::cout or the
+// report stream, that could not deliver its bytes; 0 while every write has. A write waits
+// while standard output is not ready, so only a descriptor that cannot take the bytes fails.
+int standard_output_error();
+
 // Puts std::cout, std::cerr, std::clog and the report stream into the engine's text mode and
 // number format. Idempotent; every translation unit that includes this header calls it before
 // its own static objects are built, so the engine's streams are set up before main runs.

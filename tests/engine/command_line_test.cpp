@@ -1,5 +1,6 @@
 // The engine run as a real process: arguments in, exact standard output and standard error
-// bytes and the exit status out. Each mended fault has a named row.
+// bytes and the exit status out, also when standard output cannot take the result or memory is
+// short. Each mended fault has a named row.
 #include "process_runner.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,17 @@
 
 namespace {
 
+using heartwood::testing::output_target;
+using heartwood::testing::program_setting;
 using heartwood::testing::run_program;
+
+// How much address space a run gets.
+enum class memory_limit {
+  none,
+  // Just enough for the engine to start and answer a small request with an argument as long
+  // as the run's first: found by search, since it depends on the build and the machine.
+  small_request_only,
+};
 
 struct engine_run {
   const char* name;
@@ -17,12 +28,33 @@ struct engine_run {
   std::string out;
   std::string err;
   int status;
+  output_target output = output_target::pipe;
+  memory_limit memory = memory_limit::none;
 };
 
 const std::string worked_tree = "(A:1,(B:2,(C:1,D:1):1):1);";
 const std::string unbalanced =
     "Run-time error...\r\nphylogy format incorrect, unbalanced paraenthese...\r\n...now exiting to system...\r\n";
 const std::string bad_mode = "ERROR: mode must be 1 (exclude) or 2 (include) ACTION: Exiting system\r\n";
+
+std::string unwritten_result(const std::string& cause) {
+  return "ERROR: could not write the result: " + cause + " ACTION: Exiting system\r\n";
+}
+
+// A flat tree of 11,500 tips whose text (about 126 KB) stays under the 128 KB that one
+// argument may hold; removing an absent name writes it back whole.
+const std::string& wide_tree() {
+  static const std::string text = [] {
+    std::string t = "(";
+    for (int i = 0; i < 11500; ++i) {
+      if (i > 0) t += ',';
+      const std::string number = std::to_string(i);
+      t += 't' + std::string(5 - number.size(), '0') + number + ":1.5";
+    }
+    return t + ");";
+  }();
+  return text;
+}
 
 std::vector<engine_run> engine_runs() {
   return {
@@ -87,6 +119,22 @@ std::vector<engine_run> engine_runs() {
       {"line_break_in_name", {"(A:1,\r\nB:2);", "(A,\r\nB)", "2", "0"}, "(A:1,\r\r\nB:2);\r\n", "", 0},
       // The last word is dropped at the end of the text, so B takes the carried length.
       {"closing_parenthesis_first", {")(A:1,B:2", "(A,B)", "2", "0"}, "(A:1,B:1);\r\n", "", 0},
+      // Mended: a result that standard output cannot take is an error, not a silent success.
+      {"mended_result_to_full_device", {worked_tree, "(A,D)", "2", "0"}, "",
+       unwritten_result("No space left on device"), 1, output_target::full_device},
+      {"mended_result_to_closed_output", {worked_tree, "(A,D)", "2", "0"}, "", unwritten_result("Bad file descriptor"),
+       1, output_target::closed},
+      {"mended_result_to_reader_gone", {worked_tree, "(A,D)", "2", "0"}, "", unwritten_result("Broken pipe"), 1,
+       output_target::reader_gone},
+      {"mended_poly_line_to_full_device", {"((A:1,B:1,C:1):1,D:1);", "(A,B,C)", "2", "0"}, "",
+       unwritten_result("No space left on device"), 1, output_target::full_device},
+      // Mended: a non-blocking pipe that fills up is waited on until the reader takes the rest.
+      {"mended_large_result_to_slow_nonblocking_reader", {wide_tree(), "(X)", "1", "0"}, wide_tree() + "\r\n", "", 0,
+       output_target::slow_nonblocking_pipe},
+      // Mended: memory that runs out is reported, not an abort.
+      {"mended_memory_runs_out", {wide_tree(), "(t00001)", "2", "0"}, "",
+       "ERROR: memory ran out ACTION: Exiting system\r\n", 1, output_target::pipe,
+       memory_limit::small_request_only},
   };
 }
 
@@ -94,9 +142,37 @@ void PrintTo(const engine_run& run, std::ostream* os) { *os << run.name; }
 
 class command_line : public ::testing::TestWithParam<engine_run> {};
 
+// The smallest address space, to 16 KB, in which the engine answers the worked example with a
+// fifth, ignored argument of `argument_size` bytes (so that its arguments take the same room
+// as those of the run it stands for).
+unsigned long address_space_for_small_request(std::size_t argument_size) {
+  const std::vector<std::string> arguments = {worked_tree, "(A,D)", "2", "0", std::string(argument_size, 'x')};
+  const auto answers = [&](unsigned long limit) {
+    const auto result = run_program(HEARTWOOD_EXECUTABLE, arguments, {output_target::pipe, limit});
+    return result.status == 0 && result.out == "(A:1,D:3);\r\n";
+  };
+  unsigned long too_small = 1ul << 20, enough = 1ul << 30;
+  if (!answers(enough)) return 0;
+  while (enough - too_small > (16ul << 10)) {
+    const unsigned long middle = too_small + (enough - too_small) / 2;
+    (answers(middle) ? enough : too_small) = middle;
+  }
+  return enough;
+}
+
 TEST_P(command_line, writes_exact_bytes_and_status) {
   const engine_run& run = GetParam();
-  const auto result = run_program(HEARTWOOD_EXECUTABLE, run.arguments);
+  program_setting setting;
+  setting.output = run.output;
+  if (run.memory == memory_limit::small_request_only) {
+    if (heartwood::testing::address_sanitizer_build)
+      GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    const unsigned long small = address_space_for_small_request(run.arguments[0].size());
+    ASSERT_NE(small, 0u);
+    // A quarter of a megabyte more than the small request needs: far less than the tree needs.
+    setting.address_space_limit = small + (256ul << 10);
+  }
+  const auto result = run_program(HEARTWOOD_EXECUTABLE, run.arguments, setting);
   EXPECT_EQ(result.out, run.out);
   EXPECT_EQ(result.err, run.err);
   EXPECT_EQ(result.status, run.status);

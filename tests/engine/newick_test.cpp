@@ -193,6 +193,15 @@ TEST(newick_file, missing_file_is_fatal) {
   EXPECT_EQ(result.err, "ERROR: Could not open: /nonexistent/tree.tre ACTION: Exiting system\r\n");
 }
 
+TEST(newick_file, a_folder_cannot_be_opened) {
+  // Mended: a folder opened, read as no text at all, and ended with the parenthesis error.
+  const std::string folder = ::testing::TempDir();
+  const auto result = testing::run_in_child([&] { phylogeny().read_newick_file(folder.c_str()); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR: Could not open: " + folder + " ACTION: Exiting system\r\n");
+  EXPECT_EQ(result.out, "");
+}
+
 TEST(newick_file, unbalanced_text_is_fatal) {
   const std::string path = ::testing::TempDir() + "newick_unbalanced.tre";
   {

@@ -53,6 +53,23 @@ TEST(console, standard_error_flushes_standard_output_first) {
   EXPECT_EQ(result.out, "pendingerrorafter");
 }
 
+TEST(console, every_stream_waits_for_a_full_nonblocking_pipe) {
+  // Mended: a write that met a full non-blocking pipe gave up, and the rest never arrived.
+  const std::string block(100000, 'x');
+  testing::program_setting slow;
+  slow.output = testing::output_target::slow_nonblocking_pipe;
+  const auto result = run_in_child(
+      [&] {
+        dup2(1, 2);  // standard error on the same non-blocking pipe
+        std::cout << block << std::endl;
+        report_stream() << block << std::endl;
+        std::cerr << block << std::endl;
+      },
+      slow);
+  EXPECT_EQ(result.out, block + "\r\n" + block + "\r\n" + block + "\r\n");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(console, stream_numbers_have_three_digit_exponents) {
   std::ostringstream text;
   imbue_engine_format(text);

@@ -143,6 +143,47 @@ TEST_F(file_test, a_folder_is_taken_as_an_existing_name) {
   EXPECT_EQ(read_bytes("out(1)"), "t\r\n");
 }
 
+TEST_F(file_test, a_link_holds_its_name_and_is_never_written_through) {
+  // Mended: the free-name search did not see a dangling link, and the save then created and
+  // wrote the link's target; appending went through links as well.
+  write_bytes("real", "keep\r\n");
+  struct row {
+    const char* name;
+    std::string link_target;
+  };
+  const std::vector<row> rows = {
+      {"dangling", path("missing_target")},
+      {"to_a_file", path("real")},
+      {"to_itself", path("to_itself")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::create_symlink(r.link_target, folder_ / r.name);
+    const std::string link = path(r.name);
+    const std::string report = "ERROR: " + link + " already exists ACTION: Saved file to " + link + "(1)\r\n";
+
+    const auto found = run_in_child([&] { std::cout << find_free_file_name(link.c_str()); });
+    EXPECT_EQ(found.out, link + "(1)");
+    EXPECT_EQ(found.err, report);
+
+    const auto saved = run_in_child([&] { std::cout << save_text_to_file(link.c_str(), "t", false); });
+    EXPECT_EQ(saved.out, link + "(1)");
+    EXPECT_EQ(saved.err, report);
+    EXPECT_EQ(read_bytes(std::string(r.name) + "(1)"), "t\r\n");
+
+    const auto appended = run_in_child([&] {
+      save_text_to_file(link.c_str(), "t", true);
+      std::cout << "returned";
+    });
+    EXPECT_EQ(appended.out, "");
+    EXPECT_EQ(appended.err, "ERROR: Could not open File ACTION: Exiting system\r\n");
+    EXPECT_EQ(appended.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / r.name));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing_target"));
+  EXPECT_EQ(read_bytes("real"), "keep\r\n");
+}
+
 TEST_F(file_test, find_free_file_name_writes_nothing) {
   write_bytes("a", "");
   write_bytes("a(1)", "");

@@ -1,14 +1,19 @@
 // draw_tree's bytes on the real console: the code page 437 line characters, the padding of every
-// row to the grid's width, CR LF line ends, and trees whose nodes lie deeper than their tips.
+// row to the grid's width, CR LF line ends, trees whose nodes lie deeper than their tips, and
+// drawings too large to hold, which end the engine with a message.
 #include "engine/phylogeny/phylogeny.h"
 
 #include "process_runner.h"
 #include "random_trees.h"
 #include "tree_text.h"
 
+#include "console_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sys/resource.h>
 
 namespace heartwood {
 namespace {
@@ -131,6 +136,64 @@ TEST(draw_tree, a_deep_chain) {
   EXPECT_EQ(out.substr(0, depth + 4), "\xC0\xBF" + std::string(depth, ' ') + "\r\n");
   EXPECT_EQ(out.substr(out.size() - (depth + 5)), std::string(depth, ' ') + "\xC0\xC4" "t\r\n");
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), depth + 1);
+}
+
+// A caterpillar of n tips: each inner node holds a tip and the next inner node, the last one two
+// tips; 2n - 1 rows and n + 1 columns to draw.
+phylogeny caterpillar(int tips) {
+  phylogeny t;
+  node_info root = inner_node();
+  root.id = 0;
+  preorder_iterator at = t.set_root(root);
+  for (int level = 1; level < tips - 1; ++level) {
+    t.add_child(at, tip_node("t"));
+    at = t.add_child(at, inner_node());
+  }
+  t.add_child(at, tip_node("a"));
+  t.add_child(at, tip_node("b"));
+  return t;
+}
+
+const std::string too_large = testing::fatal_text("tree too large to draw...");
+
+TEST(draw_tree, a_grid_beyond_what_the_matrix_can_count_is_refused) {
+  // Mended: 92,681 rows of 46,342 columns wrapped the matrix's element count and wrote out of
+  // bounds; 10^5 levels asked for more memory than there is and aborted.
+  for (const int tips : {46341, 100000}) {
+    SCOPED_TRACE(tips);
+    const phylogeny t = caterpillar(tips);
+    const auto result = run_in_child([&] { t.draw_tree(); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, too_large);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// The process's address space in bytes, from /proc/self/status.
+unsigned long address_space_in_use() {
+  std::ifstream status("/proc/self/status");
+  std::string field;
+  unsigned long kilobytes = 0;
+  while (status >> field)
+    if (field == "VmSize:" && status >> kilobytes) break;
+  return kilobytes << 10;
+}
+
+TEST(draw_tree, a_grid_that_memory_cannot_hold_ends_with_a_message) {
+  if (testing::address_sanitizer_build)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+  // Mended: 65,533 rows of 32,768 columns fit the matrix's count but need 17 GB; under an
+  // address-space limit the allocation fails and the engine aborted without a word.
+  const phylogeny t = caterpillar(32767);
+  const auto result = run_in_child([&] {
+    const rlim_t limit = address_space_in_use() + (256ul << 20);
+    const rlimit lowered = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::exit(2);
+    t.draw_tree();
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, too_large);
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Special functions and distribution tails. The gamma and beta family keeps every named
 // quantity in single precision: each expression is evaluated in double and rounded to float
-// where it is assigned, so the probabilities carry about seven significant digits.
+// where it is assigned, so the probabilities carry about seven significant digits. The tails
+// fall back on double-precision forms of the incomplete beta and gamma functions where those
+// steps cannot answer: at large degrees of freedom and for arguments that float rounding moves
+// onto an end of their range.
 #include "statistics/distributions.h"
 
 #include "engine/error_reporting.h"
@@ -18,7 +21,7 @@ constexpr double floor_value = 1e-30;
 constexpr float quiet_nan = std::numeric_limits<float>::quiet_NaN();
 
 // Terms of tprob's series after which it gives way to the incomplete beta function: every df up
-// to 131074 is summed in full.
+// to 131074 (131075 when odd) is summed in full.
 constexpr std::int32_t tprob_term_limit = 65536;
 
 float to_float(double value) { return static_cast<float>(value); }
@@ -426,11 +429,11 @@ double tprob(double t, std::int32_t df) {
   const int j = df % 2;
   double s = 1;
   double u = 1;
-  bool ended = true;
+  bool summed = true;  // false when the series gave way before its end
   std::int32_t terms = 0;
   for (std::int32_t k = j + 2; k <= df - 2; k += 2) {
     if (terms == tprob_term_limit) {
-      ended = false;
+      summed = false;
       break;
     }
     ++terms;
@@ -439,7 +442,7 @@ double tprob(double t, std::int32_t df) {
     s = s + u;
     if (s == before) break;
   }
-  if (!ended) {
+  if (!summed) {
     // The lower tail below −|t| is half of I_x(df/2, 1/2) with x = df/(df + t²).
     const double squared = t * t;
     const double total = df + squared;

@@ -1,8 +1,13 @@
 // Benchmarks of the random library: the uniform source, the table generators, the alias
-// table, the per-call draws and an expression tree.
+// table (also when it fails on a probability that is not a number), the per-call draws and an
+// expression tree.
 #include <benchmark/benchmark.h>
 
 #include "random/random_library.h"
+
+#include <climits>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -66,6 +71,26 @@ void BM_Choose(benchmark::State& state) {
   }
 }
 
+// Building an alias table over n equal probabilities, and over the same with one that is not a
+// number, which fails as quickly as the valid table is built.
+void AliasTable(benchmark::State& state, bool with_not_a_number) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> p(n, 1.0 / n);
+  if (with_not_a_number) p[n / 2] = std::numeric_limits<double>::quiet_NaN();
+  for (auto _ : state) {
+    try {
+      DiscreteGen table(n, p.data());
+      benchmark::DoNotOptimize(table);
+    } catch (...) {
+    }
+  }
+}
+void BM_AliasTable(benchmark::State& state) { AliasTable(state, false); }
+void BM_AliasTableNotANumber(benchmark::State& state) { AliasTable(state, true); }
+
+// The largest number of trials.
+void BM_BinomialLargest(benchmark::State& state) { DrawFrom<Binomial>(state, INT_MAX, 0.5); }
+
 BENCHMARK(BM_Uniform);
 BENCHMARK(BM_Normal);
 BENCHMARK(BM_Exponential);
@@ -80,6 +105,9 @@ BENCHMARK(BM_BinomialPerCall)->Arg(20)->Arg(500)->Arg(5000);
 BENCHMARK(BM_Expression);
 BENCHMARK(BM_Mixture);
 BENCHMARK(BM_Choose);
+BENCHMARK(BM_AliasTable)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AliasTableNotANumber)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinomialLargest);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The statistics library's costs: the single-precision tails that the comparative methods call
-// in their searches, the double-precision distribution functions, the regression on many
-// points (its report sent to a null buffer) and the symmetric square root of a covariance-sized
-// matrix.
+// in their searches, the tails at large degrees of freedom, the double-precision distribution
+// functions, the regression on many points (its report sent to a null buffer) and the symmetric
+// square root of a covariance-sized matrix.
 #include "engine/platform/console.h"
 #include "statistics/linear_regression.h"
 #include "statistics/matrix_predicates.h"
@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <newmat/newmat.h>
 
+#include <cmath>
 #include <random>
 #include <streambuf>
 #include <vector>
@@ -53,7 +54,34 @@ void student_t(benchmark::State& state) {
   const auto df = static_cast<std::int32_t>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(heartwood::tprob(1.5, df));
 }
-BENCHMARK(student_t)->Arg(5)->Arg(500)->Arg(50000);
+BENCHMARK(student_t)->Arg(5)->Arg(500)->Arg(50000)->Arg(131074)->Arg(1000000)->Arg(2147483647);
+
+// The tails at large degrees of freedom, where the double-precision forms answer: the F tail
+// with 1 numerator d.f. around its 5 per cent point, the F tail with both d.f. large, and the
+// chi-square tail around its mean.
+void f_upper_tail_large(benchmark::State& state) {
+  const auto df2 = static_cast<std::int32_t>(state.range(0));
+  for (auto _ : state)
+    for (int i = 1; i <= 16; ++i) benchmark::DoNotOptimize(heartwood::f_upper_tail(1, df2, 0.5f * i));
+  state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(f_upper_tail_large)->Arg(100000)->Arg(10000000)->Arg(2147483647);
+
+void f_upper_tail_both_large(benchmark::State& state) {
+  const auto df = static_cast<std::int32_t>(state.range(0));
+  const float f = static_cast<float>(1 + 2 / std::sqrt(static_cast<double>(df)));
+  for (auto _ : state) benchmark::DoNotOptimize(heartwood::f_upper_tail(df, df, f));
+}
+BENCHMARK(f_upper_tail_both_large)->Arg(100000)->Arg(10000000)->Arg(2147483647);
+
+void chi_square_tail_large(benchmark::State& state) {
+  const double df = static_cast<double>(state.range(0));
+  for (auto _ : state)
+    for (int i = -8; i < 8; ++i)
+      benchmark::DoNotOptimize(heartwood::chi_square_upper_tail(df + 0.5 * i * std::sqrt(2 * df), df));
+  state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(chi_square_tail_large)->Arg(10000)->Arg(1000000)->Arg(2147483647);
 
 void linear_regression_points(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));

@@ -36,27 +36,35 @@ constexpr int small_table_size = 40;
 template <typename Before>
 class CellHeap {
  public:
-  CellHeap(int n, const double* owed, Before before)
-      : cells_(new_array<int>(n)), places_(new_array<int>(n)), size_(n), owed_(owed), before_(before) {
+  // Holds the cells j of 0 .. n - 1 for which `holds`(j) is true.
+  template <typename Holds>
+  CellHeap(int n, const double* owed, Before before, Holds holds)
+      : cells_(new_array<int>(n)), places_(new_array<int>(n)), size_(0), owed_(owed), before_(before) {
     for (int j = 0; j < n; ++j) {
-      cells_[j] = j;
-      places_[j] = j;
+      places_[j] = -1;  // not held
+      if (holds(j)) Place(j, size_++);
     }
-    for (int at = n / 2 - 1; at >= 0; --at) SiftDown(at);
+    for (int at = size_ / 2 - 1; at >= 0; --at) SiftDown(at);
   }
 
+  bool Empty() const { return size_ == 0; }
   int Top() const { return cells_[0]; }
 
+  // Takes the cell out; a cell the heap does not hold is passed over.
   void Remove(int cell) {
     const int at = places_[cell];
+    if (at < 0) return;
+    places_[cell] = -1;
     --size_;
     if (at == size_) return;
     Place(cells_[size_], at);
     Restore(at);
   }
 
-  // After the cell's `owed` changed.
-  void Update(int cell) { Restore(places_[cell]); }
+  // After the cell's `owed` changed; a cell the heap does not hold is passed over.
+  void Update(int cell) {
+    if (places_[cell] >= 0) Restore(places_[cell]);
+  }
 
  private:
   bool Above(int a, int b) const { return before_(owed_[a], a, owed_[b], b); }
@@ -106,9 +114,12 @@ class CellHeap {
 
 // Each of the n steps fills the unfilled cell with the least still to place (jlow), topping it
 // up from the one with the most (jhigh); ties go to the later cell on both sides. Heaps find the
-// two in logarithmic time, and give the same cells as a scan of every unfilled cell would; with
-// a probability that is not a number, which a scan may take for the most but never the least,
-// the cells are scanned.
+// two in logarithmic time and give the same cells as a scan of every unfilled cell would.
+// A probability that is not a number is never the least, so its cell is never filled and the
+// table fails in one of its steps. In a scan such a cell does take the most, and the cell after
+// it takes the most whatever it has to place; so the last such cell, L, decides: the most is
+// the greatest among the unfilled cells after L, or L itself when none is left after it. The
+// failure is found in the same step, with the same message, as by the scan.
 void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
   // A table of no cells would leave every draw reading outside it.
   if (n < 1) throw RBD_COMMON::Logic_error("Random: illegal parameters");
@@ -117,60 +128,46 @@ void DiscreteGen::BuildAliasTable(int n, const double* probabilities) {
   Alias = new_array<int>(n);
   const double r = 1.0 / n;
   double last = 0.0;
-  bool any_not_a_number = false;
+  int last_not_a_number = -1;
   for (int j = 0; j < n; ++j) {
     AliasProbability[j] = 0.0;
     Alias[j] = -1;  // not yet filled
-    if (std::isnan(probabilities[j])) any_not_a_number = true;
+    if (std::isnan(probabilities[j])) last_not_a_number = j;
   }
-  // Until its own cell is filled, the entry of jhigh counts what it has given to other cells.
-  const auto fill = [&](int jlow, int jhigh, double low) {
+  // What each unfilled cell still has to place. Until its own cell is filled, the entry of
+  // jhigh in AliasProbability counts what it has given to other cells.
+  std::unique_ptr<double[]> owed = new_array<double>(n);
+  for (int j = 0; j < n; ++j) owed[j] = probabilities[j] - AliasProbability[j];
+  const auto is_number = [&](int j) { return !std::isnan(probabilities[j]); };
+  CellHeap most(
+      n, owed.get(), [](double a, int i, double b, int j) { return a > b || (a == b && i > j); },
+      [&](int j) { return j > last_not_a_number && is_number(j); });
+  CellHeap least(
+      n, owed.get(), [](double a, int i, double b, int j) { return a < b || (a == b && i > j); }, is_number);
+  for (int step = 0; step < n; ++step) {
+    int jhigh = last_not_a_number;
+    if (!most.Empty()) {
+      jhigh = most.Top();
+      // A scan starts from a high of -1; only a cell not a number lifts that floor.
+      if (last_not_a_number < 0 && -1.0 > owed[jhigh]) jhigh = -1;
+    }
+    // A scan starts from a low of 1.
+    if (jhigh < 0 || least.Empty() || !(1.0 >= owed[least.Top()]))
+      throw RBD_COMMON::Runtime_error("Random: method fails");
+    const int jlow = least.Top();
+    const double low = owed[jlow];
     Alias[jlow] = jhigh;
     last = r - low;
     AliasProbability[jhigh] += last;
     last = n * last;
     AliasProbability[jlow] = last;
-    if (!(last >= -0.00001 && last <= 1.00001))
-      throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (a)");
-  };
-
-  if (any_not_a_number) {
-    for (int step = 0; step < n; ++step) {
-      double low = 1.0, high = -1.0;
-      int jlow = -1, jhigh = -1;
-      for (int j = 0; j < n; ++j) {
-        if (Alias[j] >= 0) continue;
-        const double d = probabilities[j] - AliasProbability[j];
-        if (!(high > d)) {
-          high = d;
-          jhigh = j;
-        }
-        if (low >= d) {
-          low = d;
-          jlow = j;
-        }
-      }
-      if (jhigh < 0 || jlow < 0) throw RBD_COMMON::Runtime_error("Random: method fails");
-      fill(jlow, jhigh, low);
-    }
-  } else {
-    // What each unfilled cell still has to place.
-    std::unique_ptr<double[]> owed = new_array<double>(n);
-    for (int j = 0; j < n; ++j) owed[j] = probabilities[j] - AliasProbability[j];
-    CellHeap most(n, owed.get(), [](double a, int i, double b, int j) { return a > b || (a == b && i > j); });
-    CellHeap least(n, owed.get(), [](double a, int i, double b, int j) { return a < b || (a == b && i > j); });
-    for (int step = 0; step < n; ++step) {
-      const int jhigh = most.Top(), jlow = least.Top();
-      // A scan starts from a high of -1 and a low of 1.
-      if (-1.0 > owed[jhigh] || !(1.0 >= owed[jlow])) throw RBD_COMMON::Runtime_error("Random: method fails");
-      fill(jlow, jhigh, owed[jlow]);
-      most.Remove(jlow);
-      least.Remove(jlow);
-      if (jhigh != jlow) {
-        owed[jhigh] = probabilities[jhigh] - AliasProbability[jhigh];
-        most.Update(jhigh);
-        least.Update(jhigh);
-      }
+    if (!(last >= -0.00001 && last <= 1.00001)) throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (a)");
+    most.Remove(jlow);
+    least.Remove(jlow);
+    if (jhigh != jlow) {
+      owed[jhigh] = probabilities[jhigh] - AliasProbability[jhigh];
+      most.Update(jhigh);
+      least.Update(jhigh);
     }
   }
   if (last > 0.00001) throw RBD_COMMON::Runtime_error("Random: probs don't add to 1 (b)");
@@ -263,7 +260,7 @@ ExtendedReal Binomial::PopulationMean() { return Method->PopulationMean(); }
 ExtendedReal Binomial::PopulationVariance() { return Method->PopulationVariance(); }
 
 BinomialLarge::BinomialLarge(int n, double p)
-    : AsymGen((n + 1) * p),
+    : AsymGen((n + 1.0) * p),  // in floating point: n + 1 overflows an int at the largest n
       SuccessProb(p),
       FailureProb(1.0 - p),
       LogSuccessProb(std::log(p)),

@@ -74,8 +74,7 @@ t_test_result two_sample_t_test(std::vector<double> first, std::vector<double> s
   const double pooled =
       (static_cast<double>(size_a - 1u) * variance_a + static_cast<double>(size_b - 1u) * variance_b) / df;
   const double t = (mean_a - mean_b) / std::sqrt((1.0 / size_b + 1.0 / size_a) * pooled);
-  const auto x = static_cast<float>(df / (df + t * t));
-  const t_test_result result{t, betai(static_cast<float>(0.5 * df), 0.5f, x), df};
+  const t_test_result result{t, t_two_sided_tail(t, df), df};
   print_t_test(result);
   return result;
 }

@@ -1,6 +1,9 @@
 // Special functions and distribution tails. The gamma and beta family keeps every named
 // quantity in single precision: each expression is evaluated in double and rounded to float
-// where it is assigned, so the probabilities carry about seven significant digits.
+// where it is assigned, so the probabilities carry about seven significant digits. The tails
+// fall back on double-precision forms of the incomplete beta and gamma functions where those
+// steps cannot answer: at large degrees of freedom and for arguments that float rounding moves
+// onto an end of their range.
 #include "statistics/distributions.h"
 
 #include "engine/error_reporting.h"
@@ -16,6 +19,10 @@ constexpr double tolerance = 3e-7;
 constexpr double floor_value = 1e-30;
 
 constexpr float quiet_nan = std::numeric_limits<float>::quiet_NaN();
+
+// Terms of tprob's series after which it gives way to the incomplete beta function: every df up
+// to 131074 (131075 when odd) is summed in full.
+constexpr std::int32_t tprob_term_limit = 65536;
 
 float to_float(double value) { return static_cast<float>(value); }
 
@@ -46,12 +53,18 @@ float lngamma(float x) {
   return to_float(-t + std::log(2.5066282746310007 * s / xx));
 }
 
-void gser(float& gamser, float a, float x, float& gln) {
+namespace {
+
+// The single-precision steps of the family. Each returns false, instead of ending the engine,
+// when its iteration runs out of rounds; the named routines end it then, and the tails fall
+// back on the double-precision forms.
+
+bool series_rounds(float& gamser, float a, float x, float& gln) {
   gln = lngamma(a);
   if (!(x > 0)) {
     if (x == 0) {
       gamser = 0;
-      return;
+      return true;
     }
     run_time_error("x less than 0 in routine gser");
   }
@@ -64,13 +77,13 @@ void gser(float& gamser, float a, float x, float& gln) {
     sum = to_float(static_cast<double>(sum) + term);
     if (std::fabs(static_cast<double>(term)) < std::fabs(static_cast<double>(sum)) * tolerance) {
       gamser = to_float(sum * std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) - gln));
-      return;
+      return true;
     }
   }
-  run_time_error("a too large, ITMAX too small in routine gser");
+  return false;
 }
 
-void gcf(float& gammcf, float a, float x, float& gln) {
+bool fraction_rounds(float& gammcf, float a, float x, float& gln) {
   gln = lngamma(a);
   float b = to_float(static_cast<double>(x) + 1.0 - a);
   float c = to_float(1.0 / floor_value);
@@ -87,8 +100,33 @@ void gcf(float& gammcf, float a, float x, float& gln) {
     h = to_float(static_cast<double>(h) * del);
     if (std::fabs(del - 1.0) < tolerance) break;
   }
-  if (i > max_iterations) run_time_error("a too large, ITMAX too small in gcf");
+  if (i > max_iterations) return false;
   gammcf = to_float(std::exp(-static_cast<double>(x) + a * std::log(static_cast<double>(x)) - gln) * h);
+  return true;
+}
+
+// Q(a, x) for a > 0 and x ≥ 0 as gammq computes it; `failure` is the message of a routine that
+// ran out of rounds, or null.
+float upper_gamma_steps(float a, float x, const char*& failure) {
+  float result = 0;
+  float gln = 0;
+  failure = nullptr;
+  if (x < a + 1.0) {
+    if (!series_rounds(result, a, x, gln)) failure = "a too large, ITMAX too small in routine gser";
+    return to_float(1.0 - result);
+  }
+  if (!fraction_rounds(result, a, x, gln)) failure = "a too large, ITMAX too small in gcf";
+  return result;
+}
+
+}  // namespace
+
+void gser(float& gamser, float a, float x, float& gln) {
+  if (!series_rounds(gamser, a, x, gln)) run_time_error("a too large, ITMAX too small in routine gser");
+}
+
+void gcf(float& gammcf, float a, float x, float& gln) {
+  if (!fraction_rounds(gammcf, a, x, gln)) run_time_error("a too large, ITMAX too small in gcf");
 }
 
 float gammp(float a, float x) {
@@ -105,18 +143,17 @@ float gammp(float a, float x) {
 
 float gammq(float a, float x) {
   if (!(x >= 0 && a > 0)) run_time_error("Invalid arguments in routine gammq");
-  float result = 0;
-  float gln = 0;
-  if (x < a + 1.0) {
-    gser(result, a, x, gln);
-    return to_float(1.0 - result);
-  }
-  gcf(result, a, x, gln);
+  const char* failure = nullptr;
+  const float result = upper_gamma_steps(a, x, failure);
+  if (failure) run_time_error(failure);
   return result;
 }
 
-float betacf(float a, float b, float x) {
-  if (!(a > 0 && b > 0)) return quiet_nan;
+namespace {
+
+// The continued fraction of the incomplete beta function for a, b > 0 in `result`; false when it
+// runs out of rounds.
+bool beta_fraction_rounds(float& result, float a, float b, float x) {
   const double xx = x;
   const float qab = to_float(static_cast<double>(a) + b);
   const float qap = to_float(a + 1.0);
@@ -142,48 +179,277 @@ float betacf(float a, float b, float x) {
     h = to_float(static_cast<double>(h) * del);
     if (std::fabs(del - 1.0) < tolerance) break;
   }
-  if (m > max_iterations) run_time_error("a or b too big, or MAXIT too small in betacf function");
-  return h;
+  if (m > max_iterations) return false;
+  result = h;
+  return true;
 }
 
-float betai(float a, float b, float x) {
-  if (!(x >= 0 && x <= 1)) run_time_error("Bad x in routine betai function");
-  if (!(a > 0 && b > 0)) return quiet_nan;
+// I_x(a, b) for a, b > 0 and 0 ≤ x ≤ 1 as betai computes it; false when the continued fraction
+// runs out of rounds.
+bool beta_steps(float& result, float a, float b, float x) {
   float bt = 0;
   if (x != 0 && x != 1) {
     const float head = to_float(static_cast<double>(lngamma(to_float(static_cast<double>(a) + b))) - lngamma(a));
     bt = to_float(std::exp(head - static_cast<double>(lngamma(b)) + a * std::log(static_cast<double>(x)) +
                            b * std::log(1.0 - x)));
   }
-  if (x < (a + 1.0) / (static_cast<double>(a) + b + 2.0))
-    return to_float(static_cast<double>(bt) * betacf(a, b, x) / a);
-  return to_float(1.0 - static_cast<double>(bt) * betacf(b, a, to_float(1.0 - x)) / b);
+  float fraction = 0;
+  if (x < (a + 1.0) / (static_cast<double>(a) + b + 2.0)) {
+    if (!beta_fraction_rounds(fraction, a, b, x)) return false;
+    result = to_float(static_cast<double>(bt) * fraction / a);
+    return true;
+  }
+  if (!beta_fraction_rounds(fraction, b, a, to_float(1.0 - x))) return false;
+  result = to_float(1.0 - static_cast<double>(bt) * fraction / b);
+  return true;
+}
+
+}  // namespace
+
+float betacf(float a, float b, float x) {
+  if (!(a > 0 && b > 0)) return quiet_nan;
+  float h = 0;
+  if (!beta_fraction_rounds(h, a, b, x)) run_time_error("a or b too big, or MAXIT too small in betacf function");
+  return h;
+}
+
+float betai(float a, float b, float x) {
+  if (!(x >= 0 && x <= 1)) run_time_error("Bad x in routine betai function");
+  if (!(a > 0 && b > 0)) return quiet_nan;
+  float result = 0;
+  if (!beta_steps(result, a, b, x)) run_time_error("a or b too big, or MAXIT too small in betacf function");
+  return result;
+}
+
+namespace {
+
+// ---- Double-precision forms for the fall-backs ----------------------------------------------
+
+constexpr double double_tolerance = 1e-15;
+constexpr double double_floor = 1e-300;
+// Rounds after which a double-precision iteration stops even unfinished: far more than any
+// argument of the tails needs (about a few times √a), only a guard against an endless loop.
+constexpr long long double_round_limit = 100000000;
+// The tails take the single-precision steps only while their parameters (a + b of the beta
+// function, a of the gamma function) are at most this, 2^16, that is up to 131072 degrees of
+// freedom. Beyond it the steps may still meet their tolerance, but the float rounding of
+// ln Γ, of size about 3e-8 · a ln a in the exponent, grows from a few per cent to wrong
+// signs and infinities (the F tail at 10 and 10^7 d.f. would be −9.1, the chi-square tail at
+// 2·10^7 d.f. 4.9).
+constexpr double single_parameter_limit = 65536;
+// From here Q(a, x) comes from the uniform asymptotic expansion.
+constexpr double asymptotic_gamma_from = 1e6;
+
+constexpr double log_root_two_pi = 0.91893853320467274178;  // ln √(2π)
+constexpr double two_pi = 6.283185307179586477;
+
+// δ(z) = ln Γ(z) − ((z − ½) ln z − z + ln √(2π)), the remainder of Stirling's formula: by its
+// series from z = 10, where ln Γ itself would cancel against the leading terms, and from the
+// platform's ln Γ below.
+double stirling_remainder(double z) {
+  if (z >= 10) {
+    const double w = 1 / (z * z);
+    return (1.0 / 12 - w * (1.0 / 360 - w * (1.0 / 1260 - w * (1.0 / 1680 - w * (1.0 / 1188))))) / z;
+  }
+  return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + log_root_two_pi);
+}
+
+// The continued fraction of I_x(a, b), modified Lentz, for x < (a + 1)/(a + b + 2). In long
+// double: with a large and x near 1 the fraction's first steps cancel to about 1/a of their
+// size, which in double would cost a·1e-16 of relative accuracy.
+long double beta_fraction(long double a, long double b, long double x) {
+  const auto away_from_zero = [](long double v) { return std::fabs(v) < double_floor ? double_floor : v; };
+  const long double qab = a + b;
+  const long double qap = a + 1;
+  const long double qam = a - 1;
+  long double c = 1;
+  long double d = 1 / away_from_zero(1 - qab * x / qap);
+  long double h = d;
+  for (long long m = 1; m <= double_round_limit; ++m) {
+    const long double dm = static_cast<long double>(m);
+    const long double m2 = 2 * dm;
+    long double aa = dm * (b - dm) * x / ((qam + m2) * (a + m2));
+    d = 1 / away_from_zero(1 + aa * d);
+    c = away_from_zero(1 + aa / c);
+    h *= d * c;
+    aa = -(a + dm) * (qab + dm) * x / ((a + m2) * (qap + m2));
+    d = 1 / away_from_zero(1 + aa * d);
+    c = away_from_zero(1 + aa / c);
+    const long double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1) < double_tolerance) break;
+  }
+  return h;
+}
+
+// Q(a, x) by the leading term of Temme's uniform expansion:
+// Q = ½ erfc(η √(a/2)) + e^(−aη²/2)/√(2πa) · (1/(λ − 1) − 1/η), λ = x/a, η²/2 = λ − 1 − ln λ,
+// η of the sign of λ − 1. The next term is of order 1/a relative to the second.
+double asymptotic_upper_gamma(double a, double x) {
+  const long double u = (static_cast<long double>(x) - a) / a;  // λ − 1
+  const long double half_eta_squared = u - std::log1p(u);
+  const long double eta = (u < 0 ? -1 : 1) * std::sqrt(2 * half_eta_squared);
+  // 1/u − 1/η cancels near λ = 1, where its series takes over.
+  const long double correction =
+      std::fabs(eta) < 1e-3L ? -1.0L / 3 + eta / 12 - 2 * eta * eta / 135 : 1 / u - 1 / eta;
+  const double e = static_cast<double>(eta);
+  return 0.5 * std::erfc(e * std::sqrt(a / 2)) +
+         std::exp(-a * static_cast<double>(half_eta_squared)) / std::sqrt(two_pi * a) * static_cast<double>(correction);
+}
+
+// Picks the single-precision value of I_x(a, b) where betai's steps give it, else the
+// double-precision one. The float arguments are those the steps take; a, b, x and y = 1 − x are
+// the same quantities unrounded.
+float beta_tail(float a_float, float b_float, float x_float, double a, double b, double x, double y) {
+  // Arguments outside the domain get betai's own answer: its fatal end, or a quiet NaN.
+  if (!(x_float >= 0 && x_float <= 1) || !(a_float > 0 && b_float > 0)) return betai(a_float, b_float, x_float);
+  // An x outside [0, 1] that the rounding brought back onto 1 (a negative F at large d.f.) is
+  // refused as betai refuses it at small d.f.
+  if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) run_time_error("Bad x in routine betai function");
+  const bool rounded_onto_end = (x_float == 0 && x > 0) || (x_float == 1 && y > 0);
+  const bool within_single = static_cast<double>(a_float) + b_float <= single_parameter_limit;
+  float result = 0;
+  if (within_single && !rounded_onto_end && beta_steps(result, a_float, b_float, x_float)) return result;
+  return to_float(incomplete_beta(a, b, x, y));
+}
+
+}  // namespace
+
+double incomplete_beta(double a, double b, double x, double y) {
+  if (!(a > 0 && b > 0 && x >= 0 && y >= 0 && x <= 1 && y <= 1) || std::isinf(a) || std::isinf(b))
+    return std::numeric_limits<double>::quiet_NaN();
+  if (x == 0) return 0;
+  if (y == 0) return 1;
+  // ln of the front factor x^a y^b Γ(a + b)/(Γ(a) Γ(b)). With x0 = a/(a + b) and y0 = b/(a + b),
+  // Stirling's formula turns it into a ln(x/x0) + b ln(y/y0) + ½ ln(ab/(2π(a + b))) plus the
+  // remainders, whose parts no longer cancel in the large numbers ln Γ would give.
+  const double x0 = a / (a + b);
+  const double y0 = b / (a + b);
+  const double shift = x <= 0.5 ? x - x0 : y0 - y;  // x − x0 = y0 − y, from the smaller side
+  const double log_front = a * std::log1p(shift / x0) + b * std::log1p(-shift / y0) +
+                           0.5 * std::log(a / (a + b) * b / two_pi) + stirling_remainder(a + b) -
+                           stirling_remainder(a) - stirling_remainder(b);
+  const double front = std::exp(log_front);
+  // Each fraction takes its argument from the smaller of x and y, so that the one near 1 keeps
+  // the digits of its distance from 1.
+  if (x < (a + 1) / (a + b + 2))
+    return static_cast<double>(front * beta_fraction(a, b, x <= 0.5 ? x : 1.0L - y) / a);
+  return static_cast<double>(1 - front * beta_fraction(b, a, y <= 0.5 ? y : 1.0L - x) / b);
+}
+
+double upper_incomplete_gamma(double a, double x) {
+  if (!(a > 0 && x >= 0)) return std::numeric_limits<double>::quiet_NaN();
+  if (std::isinf(a)) return std::isinf(x) ? std::numeric_limits<double>::quiet_NaN() : 1.0;
+  if (x == 0) return 1;
+  if (std::isinf(x)) return 0;
+  if (a >= asymptotic_gamma_from) return asymptotic_upper_gamma(a, x);
+  // ln of the front factor x^a e^(−x)/Γ(a); from a = 10 through Stirling's formula, as
+  // −a (u − ln(1 + u)) + ½ ln(a/(2π)) − δ(a) with u = (x − a)/a, which keeps its digits when x
+  // and a are large and close.
+  double log_front;
+  if (a >= 10) {
+    const double u = (x - a) / a;
+    log_front = -a * (u - std::log1p(u)) + 0.5 * std::log(a / two_pi) - stirling_remainder(a);
+  } else {
+    log_front = -x + a * std::log(x) - std::lgamma(a);
+  }
+  const double front = std::exp(log_front);
+  if (x < a + 1) {
+    // P(a, x) = front/a · Σ x^n/((a + 1)…(a + n)).
+    double term = 1;
+    double sum = 1;
+    for (long long n = 1; n <= double_round_limit; ++n) {
+      term *= x / (a + static_cast<double>(n));
+      sum += term;
+      if (term < sum * double_tolerance) break;
+    }
+    return 1 - front * sum / a;
+  }
+  // The continued fraction, modified Lentz.
+  double b = x + 1 - a;
+  double c = 1 / double_floor;
+  double d = 1 / b;
+  double h = d;
+  for (long long i = 1; i <= double_round_limit; ++i) {
+    const double di = static_cast<double>(i);
+    const double an = -di * (di - a);
+    b += 2;
+    d = an * d + b;
+    if (std::fabs(d) < double_floor) d = double_floor;
+    c = b + an / c;
+    if (std::fabs(c) < double_floor) c = double_floor;
+    d = 1 / d;
+    const double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1) < double_tolerance) break;
+  }
+  return front * h;
 }
 
 float f_upper_tail(std::int32_t df1, std::int32_t df2, float f) {
   const float numerator_df = static_cast<float>(df1);
   const float denominator_df = static_cast<float>(df2);
   const float x = to_float(denominator_df / (denominator_df + static_cast<double>(numerator_df) * f));
-  return betai(to_float(0.5 * denominator_df), to_float(0.5 * numerator_df), x);
+  const double scaled = static_cast<double>(df1) * f;
+  const double total = df2 + scaled;
+  // An infinite F leaves all of the weight on 1 − x.
+  return beta_tail(to_float(0.5 * denominator_df), to_float(0.5 * numerator_df), x, 0.5 * df2, 0.5 * df1,
+                   std::isinf(scaled) ? 0.0 : df2 / total, std::isinf(scaled) ? 1.0 : scaled / total);
 }
 
 float chi_square_upper_tail(double statistic, double df) {
   const double half = statistic >= 0 ? statistic / 2 : 0;
-  return gammq(to_float(df / 2), to_float(half));
+  const float a = to_float(df / 2);
+  const float x = to_float(half);
+  // Arguments outside the domain get gammq's fatal end.
+  if (!(x >= 0 && a > 0)) return gammq(a, x);
+  const char* failure = nullptr;
+  if (a <= single_parameter_limit && !(x == 0 && half > 0)) {
+    const float result = upper_gamma_steps(a, x, failure);
+    if (!failure) return result;
+  }
+  return to_float(upper_incomplete_gamma(df / 2, half));
+}
+
+float t_two_sided_tail(double t, std::int32_t df) {
+  const double squared = t * t;
+  const auto x = to_float(df / (df + squared));
+  // An infinite t² leaves all of the weight on 1 − x.
+  const double total = df + squared;
+  const double x_double = std::isinf(squared) ? 0.0 : df / total;
+  const double y_double = std::isinf(squared) ? 1.0 : squared / total;
+  return beta_tail(to_float(0.5 * df), 0.5f, x, 0.5 * df, 0.5, x_double, y_double);
 }
 
 double tprob(double t, std::int32_t df) {
   if (df < 1) run_time_error("tprob function is mishandled");
+  if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
   const double w = t / std::sqrt(static_cast<double>(df));
   const double z = df / (df + t * t);
   const int j = df % 2;
   double s = 1;
   double u = 1;
+  bool summed = true;  // false when the series gave way before its end
+  std::int32_t terms = 0;
   for (std::int32_t k = j + 2; k <= df - 2; k += 2) {
+    if (terms == tprob_term_limit) {
+      summed = false;
+      break;
+    }
+    ++terms;
     u = u * z * (k - 1) / k;
     const double before = s;
     s = s + u;
     if (s == before) break;
+  }
+  if (!summed) {
+    // The lower tail below −|t| is half of I_x(df/2, 1/2) with x = df/(df + t²).
+    const double squared = t * t;
+    const double total = df + squared;
+    const double half_tail =
+        0.5 * incomplete_beta(0.5 * df, 0.5, std::isinf(squared) ? 0.0 : df / total,
+                              std::isinf(squared) ? 1.0 : squared / total);
+    return t < 0 ? half_tail : 1 - half_tail;
   }
   if (j == 0) return 0.5 + (0.5 * w) * std::sqrt(z) * s;
   if (df == 1) s = 0;

@@ -175,6 +175,53 @@ TEST(AliasTable, SameCellsAsAScanOfEveryCell) {
   EXPECT_GT(built, 1000);
 }
 
+// A probability that is not a number: the table fails in the step, and with the message, of a
+// scan of every cell. The scan's most is then decided by the last such cell, so it is placed
+// before, among and after the others, and the other probabilities are chosen so that both
+// failures arise.
+TEST(AliasTable, NotANumberFailsAsAScan) {
+  std::mt19937 engine(20261213);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> levels = {0.0, 0.05, 0.1, 0.1, 0.25, 0.5, 1.0, 1.5, -0.2, 1.0 / 3};
+  int method_fails = 0, not_adding_up = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = trial % 50 == 0 ? 300 : 1 + static_cast<int>(engine() % 12);
+    std::vector<double> p(n);
+    for (double& v : p) v = levels[engine() % levels.size()];
+    if (trial % 2 == 0) {
+      double total = 0.0;
+      for (double v : p) total += v;
+      if (total > 0.0)
+        for (double& v : p) v /= total;
+    }
+    const int nans = 1 + static_cast<int>(engine() % 3);
+    for (int k = 0; k < nans; ++k) p[engine() % n] = nan;
+    if (trial % 4 == 1) p[n - 1] = nan;
+    const ScannedTable expected = ScanAliasTable(p);
+    ASSERT_FALSE(expected.failure.empty()) << trial;
+    method_fails += expected.failure == "Random: method fails";
+    not_adding_up += expected.failure == "Random: probs don't add to 1 (a)";
+    EXPECT_TRUE(ThrowsWith<Runtime_error>([&] { DiscreteGen g(n, p.data()); }, expected.failure)) << trial;
+  }
+  EXPECT_GT(method_fails, 300);
+  EXPECT_GT(not_adding_up, 300);
+}
+
+// Many outcomes and one probability that is not a number: the failure comes as quickly as a
+// table of valid probabilities is built (a scan of every cell in every step takes minutes).
+TEST(AliasTable, ManyOutcomesWithNotANumber) {
+  const int n = 200000;
+  std::vector<double> p(n, 1.0 / n);
+  for (int at : {0, n / 2, n - 1}) {
+    std::vector<double> q = p;
+    q[at] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(ThrowsWith<Runtime_error>([&] { DiscreteGen g(n, q.data()); }, "Random: method fails")) << at;
+  }
+  p[n / 3] = -0.5;  // taken as the least in the first step
+  p[n / 2] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(ThrowsWith<Runtime_error>([&] { DiscreteGen g(n, p.data()); }, "Random: probs don't add to 1 (a)"));
+}
+
 TEST(AliasTable, ManyOutcomes) {
   const int n = 200000;
   std::vector<double> p(n);
@@ -252,6 +299,27 @@ TEST(BinomialFront, MethodByParameters) {
   for (int i = 0; i < 1000; ++i) {
     const double v = exactly_eight.Next();
     ASSERT_TRUE(v >= 0.0 && v <= 39.0 && v == std::floor(v)) << v;
+  }
+}
+
+// The largest number of trials: the mode (n + 1) p is formed in floating point, where n + 1
+// does not overflow, and the draws gather around n p.
+TEST(BinomialFront, LargestTrialCount) {
+  const int n = std::numeric_limits<int>::max();
+  for (double p : {0.5, 0.001}) {
+    MethodProbe<Binomial> binomial(n, p);
+    ASSERT_NE(dynamic_cast<BinomialLarge*>(binomial.method()), nullptr);
+    EXPECT_EQ(Value(binomial.PopulationMean()), n * p);
+    Random::SetSeed(0.5);
+    const int draws = 2000;
+    const double sd = std::sqrt(n * p * (1 - p));
+    double sum = 0.0;
+    for (int i = 0; i < draws; ++i) {
+      const double v = binomial.Next();
+      ASSERT_TRUE(v == std::floor(v) && std::fabs(v - n * p) < 6 * sd) << p << " " << v;
+      sum += v;
+    }
+    EXPECT_NEAR(sum / draws, n * p, 5 * sd / std::sqrt(draws)) << p;
   }
 }
 

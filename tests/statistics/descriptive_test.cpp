@@ -1,8 +1,10 @@
 // Moments, mean and variance, the two-sample t test and the bias-corrected bootstrap interval.
 #include "statistics/descriptive.h"
+#include "statistics/distributions.h"
 
 #include "engine/platform/console.h"
 #include "console_text.h"
+#include "stepwise_gamma_beta.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,29 @@ TEST(TTest, Records) {
     // p is the single-precision tail widened to double.
     EXPECT_EQ(static_cast<double>(static_cast<float>(r.p)), r.p);
   }
+}
+
+// Large samples: 50,000 values each, where the single-precision continued fraction runs out of
+// rounds (an end of the engine before), get the tail of Student's t with 99,998 d.f.
+TEST(TTest, LargeSamples) {
+  std::vector<double> first(50000), second(50000);
+  for (int i = 0; i < 50000; ++i) {
+    first[i] = (i % 100) * 0.01;
+    second[i] = (i % 100) * 0.01 + 0.00365;
+  }
+  const auto child = run_in_child([&] { two_sample_t_test(first, second); });
+  EXPECT_EQ(child.status, 0);
+  EXPECT_EQ(child.err, "");
+  stream_capture capture(report_stream());
+  const t_test_result r = two_sample_t_test(first, second);
+  EXPECT_EQ(r.df, 99998);
+  EXPECT_NEAR(r.t, -2.0, 0.01);
+  // The single-precision steps run out of rounds here.
+  EXPECT_TRUE(std::isnan(testing::stepwise_gamma_beta<float>::betai(
+      static_cast<float>(0.5 * r.df), 0.5f, static_cast<float>(r.df / (r.df + r.t * r.t)))));
+  const double expected = 2 * tprob(-std::fabs(r.t), r.df);  // the series, summed in full at this d.f.
+  EXPECT_NEAR(r.p, expected, 1e-6 * expected);
+  EXPECT_EQ(static_cast<double>(static_cast<float>(r.p)), r.p);
 }
 
 TEST(TTest, PrintTTestUsesTheStreamPrecision) {

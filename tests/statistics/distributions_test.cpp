@@ -342,6 +342,186 @@ TEST(ReferenceGrid, Normal) {
   }
 }
 
+// ---- The tails beyond the single-precision steps ----------------------------------------
+
+constexpr std::int32_t largest_df = 2147483647;
+
+// A float tail against a reference: to 1e-6 relative, and to the float rounding of values below
+// the normal floats.
+void expect_tail(long double reference, float got, const std::string& what) {
+  expect_close(reference, got, 1e-6, 1e-44, what);
+}
+
+// The F tail with an even numerator d.f., where I_x(df2/2, df1/2) is a finite sum. Beyond 2^17
+// d.f. the single-precision steps either run out of rounds (an end of the engine today) or meet
+// their tolerance with a wrong value (today −9.1 at 10 and 10^7 d.f. for F = 1).
+TEST(FallbackTails, FTailAtLargeDegreesOfFreedom) {
+  for (int df1 : {2, 4, 10}) {
+    for (std::int32_t df2 : {131072, 200000, 1000000, 10000000, 100000000, largest_df}) {
+      for (float f : {0.5f, 1.0f, 1.001f, 1.01f, 2.0f, 3.84f, 20.0f}) {
+        const long double scaled = static_cast<long double>(df1) * f;
+        const long double total = df2 + scaled;
+        const long double reference = testing::reference_betai_whole_b(0.5L * df2, df1 / 2, df2 / total, scaled / total);
+        const std::string what = "F " + std::to_string(df1) + "," + std::to_string(df2) + " " + std::to_string(f);
+        expect_tail(reference, f_upper_tail(df1, df2, f), what);
+        const double x = static_cast<double>(df2 / total);
+        const double y = static_cast<double>(scaled / total);
+        expect_close(reference, incomplete_beta(0.5 * df2, 0.5 * df1, x, y), 1e-9, 1e-300, what + " (double)");
+      }
+    }
+  }
+}
+
+// Both parameters large: the continued fraction in double takes its thousands of rounds, and
+// I_(1/2)(a, a) is 1/2 exactly.
+TEST(FallbackTails, BothParametersLarge) {
+  for (double a : {5e4, 1e6, 1e8, 0.5 * largest_df})
+    EXPECT_NEAR(incomplete_beta(a, a, 0.5, 0.5), 0.5, 1e-14) << a;
+  // F(df, df) is symmetric about 1 on the log scale: P(F ≥ f) = 1 − P(F ≥ 1/f).
+  for (std::int32_t df : {200000, 10000000, largest_df}) {
+    const double f = static_cast<float>(1 + 3 / std::sqrt(static_cast<double>(df)));
+    const double upper = incomplete_beta(0.5 * df, 0.5 * df, 1 / (1 + f), f / (1 + f));
+    const double lower = incomplete_beta(0.5 * df, 0.5 * df, f / (1 + f), 1 / (1 + f));
+    EXPECT_NEAR(upper + lower, 1.0, 1e-13) << df;
+    EXPECT_NEAR(upper, static_cast<double>(testing::reference_normal_cdf(-1.5L)), 1e-3) << df;
+    EXPECT_EQ(f_upper_tail(df, df, static_cast<float>(f)), static_cast<float>(upper)) << df;
+  }
+}
+
+// The chi-square tail with an even d.f., where Q is a finite Poisson sum; around the mean the
+// single-precision steps run out of rounds (today "a too large, ITMAX too small ..."), or from
+// 2^17 d.f. they meet their tolerance with a wrong value (today 4.9 at 2·10^7 d.f.). From
+// Q(a, x) with a = 10^6 the asymptotic form takes over from the iterations.
+TEST(FallbackTails, ChiSquareTailAtLargeDegreesOfFreedom) {
+  for (long long df : {1000LL, 131072LL, 1999998LL, 2000000LL, 20000000LL, 2147483646LL}) {
+    for (double z : {-4.0, -1.0, 0.0, 0.5, 2.0, 5.0, 9.0}) {
+      const double statistic = static_cast<double>(df) + z * std::sqrt(2.0 * static_cast<double>(df));
+      const long double reference = testing::reference_upper_gamma_whole_a(df / 2, statistic / 2.0L);
+      const std::string what = "chi " + std::to_string(df) + " z=" + std::to_string(z);
+      if (df > 131072) expect_tail(reference, chi_square_upper_tail(statistic, static_cast<double>(df)), what);
+      expect_close(reference, upper_incomplete_gamma(static_cast<double>(df / 2), statistic / 2), 1e-8, 1e-300,
+                   what + " (double)");
+    }
+  }
+  // Q for a below 10 and at the switch between series and fraction.
+  for (long long a : {1LL, 3LL, 9LL, 10LL, 40LL}) {
+    for (double x : {0.25, 1.0, static_cast<double>(a), a + 0.999, a + 1.0, 3.0 * a + 7}) {
+      expect_close(testing::reference_upper_gamma_whole_a(a, x), upper_incomplete_gamma(static_cast<double>(a), x),
+                   1e-13, 1e-300, "Q(" + std::to_string(a) + ", " + std::to_string(x) + ")");
+    }
+  }
+}
+
+// tprob sums its series in full up to 131074 d.f.; beyond, once 65536 terms have not ended it,
+// the incomplete beta function gives the same probability (today's series takes df/2 terms:
+// seconds at 2·10^9 d.f.).
+TEST(FallbackTails, StudentTBeyondItsSeries) {
+  // The series, summed in full to 131074 (even) and 131075 (odd) d.f., keeps its own rounding:
+  // in the far lower tail, where 0.5 + w √z s cancels, a few 1e-7 relative. The fall-back beyond
+  // is good to far better.
+  for (std::int32_t df : {131073, 131074, 131075, 131076, 131077, 400001}) {
+    const bool summed = df <= 131075;
+    for (double t : {-5.0, -1.96, -0.3, 0.0, 0.01, 1.0, 3.5}) {
+      const long double reference = testing::reference_student_t_series(t, df);
+      expect_close(reference, tprob(t, df), summed ? 1e-6 : 1e-9, 1e-300,
+                   "df=" + std::to_string(df) + " t=" + std::to_string(t));
+    }
+  }
+  for (std::int32_t df : {10000000, 100000000, largest_df}) {
+    for (double t : {-5.0, -1.96, -0.76, -0.01, 0.0, 1.0, 3.0}) {
+      const long double reference = testing::reference_student_t_large(t, df);
+      const std::string what = "df=" + std::to_string(df) + " t=" + std::to_string(t);
+      expect_close(reference, tprob(t, df), 1e-9, 1e-300, what);
+      // The t test's two-sided tail, past the float rounding of x = df/(df + t²) onto 1.
+      const long double two_sided = 2 * (t < 0 ? reference : 1 - reference);
+      expect_tail(two_sided, t_two_sided_tail(t, df), what + " (two-sided)");
+    }
+  }
+  // 2·10^7 d.f. and t = −0.76: x rounds to 1 in float, which gave a p of 1.
+  EXPECT_NEAR(t_two_sided_tail(-0.76, 19999998), 0.4472546, 1e-6);
+}
+
+// The single-precision steps are kept where they converge, up to parameters of 2^16 (2^17
+// d.f.); just beyond, the double-precision value takes over.
+TEST(FallbackTails, SinglePrecisionKeptUpToTheLimit) {
+  using as_float = testing::stepwise_gamma_beta<float>;
+  // F(1, df2) at F = 30: the fraction converges in single precision at every df2 here.
+  for (std::int32_t df2 : {131000, 131070, 131071}) {
+    EXPECT_EQ(f_upper_tail(1, df2, 30), as_float::f_upper_tail(1, df2, 30)) << df2;
+  }
+  for (std::int32_t df2 : {131072, 131073, 140000}) {
+    const double total = df2 + 30.0;
+    EXPECT_EQ(f_upper_tail(1, df2, 30), static_cast<float>(incomplete_beta(0.5 * df2, 0.5, df2 / total, 30 / total)))
+        << df2;
+  }
+  // Chi-square at half its d.f.: the series converges in a few dozen rounds.
+  for (double df : {131000.0, 131072.0}) {
+    ASSERT_FALSE(std::isnan(as_float::chi_square_upper_tail(df / 2, df)));
+    EXPECT_EQ(chi_square_upper_tail(df / 2, df), as_float::chi_square_upper_tail(df / 2, df)) << df;
+  }
+  for (double df : {131074.0, 140000.0})
+    EXPECT_EQ(chi_square_upper_tail(df / 2, df), static_cast<float>(upper_incomplete_gamma(df / 2, df / 4))) << df;
+  // Where the steps run out of rounds below the limit, the double-precision value comes instead.
+  EXPECT_EQ(chi_square_upper_tail(20000, 20000), static_cast<float>(upper_incomplete_gamma(10000, 10000)));
+  EXPECT_TRUE(std::isnan(as_float::chi_square_upper_tail(20000, 20000)));
+}
+
+// An argument that rounding to float moves onto an end of its range: x = 1 in the F tail and
+// the t test (today a tail of exactly 1), a statistic that rounds to 0 or to infinity in the
+// chi-square tail.
+TEST(FallbackTails, ArgumentsRoundedOntoAnEnd) {
+  // P(F(1, 100) ≥ 1e-9) = 1 − P(|T| < √1e-9), T with 100 d.f.
+  const float tiny_f = 1e-9f;
+  const double below = 2 * static_cast<double>(testing::reference_student_t_series(std::sqrt(tiny_f), 100)) - 1;
+  expect_tail(1 - below, f_upper_tail(1, 100, tiny_f), "F(1, 100) at 1e-9");
+  EXPECT_LT(f_upper_tail(1, 100, tiny_f), 1.0f);
+  const double t_below = 2 * static_cast<double>(testing::reference_student_t_series(1e-5L, 10)) - 1;
+  expect_tail(1 - t_below, t_two_sided_tail(1e-5, 10), "t = 1e-5 with 10 d.f.");
+  // F = 0 and t = 0 lie on the end exactly.
+  EXPECT_EQ(f_upper_tail(1, largest_df, 0), 1.0f);
+  EXPECT_EQ(t_two_sided_tail(0, largest_df), 1.0f);
+  // Q(0.01, 1e-46): P is about 0.35.
+  const double tiny_statistic = 2e-46;
+  expect_tail(1 - testing::reference_lower_gamma(0.01L, 1e-46L), chi_square_upper_tail(tiny_statistic, 0.02),
+              "chi-square of 2e-46 with 0.02 d.f.");
+  // A finite statistic beyond the floats, and d.f. beyond them.
+  EXPECT_EQ(chi_square_upper_tail(1e39, 4), 0.0f);
+  EXPECT_NEAR(chi_square_upper_tail(1e39, 1e39), 0.5, 1e-6);
+}
+
+// Infinite statistics give tails of exactly 0 (or 1 below), at every d.f.
+TEST(FallbackTails, InfiniteStatistics) {
+  for (double df : {1.0, 2.0, 7.0, 1e4, 1e6, 2147483647.0}) {
+    EXPECT_EQ(chi_square_upper_tail(infinity, df), 0.0f) << df;  // today "a too large, ITMAX too small in gcf"
+    EXPECT_EQ(chi_square_upper_tail(-infinity, df), 1.0f) << df;
+    EXPECT_EQ(upper_incomplete_gamma(df / 2, infinity), 0.0) << df;
+  }
+  for (std::int32_t df : {1, 2, 3, 10, 131075, largest_df}) {
+    EXPECT_EQ(f_upper_tail(1, df, std::numeric_limits<float>::infinity()), 0.0f) << df;
+    EXPECT_EQ(f_upper_tail(df, df, std::numeric_limits<float>::infinity()), 0.0f) << df;
+    EXPECT_EQ(t_two_sided_tail(infinity, df), 0.0f) << df;
+    EXPECT_EQ(t_two_sided_tail(-infinity, df), 0.0f) << df;
+    EXPECT_EQ(tprob(infinity, df), 1.0) << df;  // today a NaN
+    EXPECT_EQ(tprob(-infinity, df), 0.0) << df;
+  }
+  EXPECT_EQ(incomplete_beta(3, 4, 0, 1), 0.0);
+  EXPECT_EQ(incomplete_beta(3, 4, 1, 0), 1.0);
+}
+
+// The double-precision forms refuse arguments outside their domain with a NaN, never an end.
+TEST(FallbackTails, DoubleFormsOutsideTheDomain) {
+  for (double a : {0.0, -1.0, nan_value}) {
+    EXPECT_TRUE(std::isnan(upper_incomplete_gamma(a, 1))) << a;
+    EXPECT_TRUE(std::isnan(incomplete_beta(a, 2, 0.5, 0.5))) << a;
+    EXPECT_TRUE(std::isnan(incomplete_beta(2, a, 0.5, 0.5))) << a;
+  }
+  EXPECT_TRUE(std::isnan(upper_incomplete_gamma(1, -1)));
+  EXPECT_TRUE(std::isnan(upper_incomplete_gamma(infinity, infinity)));
+  EXPECT_TRUE(std::isnan(incomplete_beta(2, 3, 1.5, -0.5)));
+  EXPECT_TRUE(std::isnan(incomplete_beta(2, 3, nan_value, 0.5)));
+  EXPECT_TRUE(std::isnan(tprob(nan_value, largest_df)));
+}
+
 // Every check of the family ends the engine with run_time_error's three lines and status 1.
 TEST(SpecialFunctionFailures, FatalMessages) {
   struct case_row {
@@ -372,6 +552,10 @@ TEST(SpecialFunctionFailures, FatalMessages) {
       {"F negative", [] { f_upper_tail(1, 10, -3); }, "Bad x in routine betai function"},
       {"chi-square df = 0", [] { chi_square_upper_tail(2, 0); }, "Invalid arguments in routine gammq"},
       {"chi-square df < 0", [] { chi_square_upper_tail(2, -3); }, "Invalid arguments in routine gammq"},
+      {"F tail negative at large d.f.", [] { f_upper_tail(1, largest_df, -3); }, "Bad x in routine betai function"},
+      {"t tail of NaN", [] { t_two_sided_tail(nan_value, largest_df); }, "Bad x in routine betai function"},
+      {"chi-square df = 0 with an infinite statistic", [] { chi_square_upper_tail(infinity, 0); },
+       "Invalid arguments in routine gammq"},
       {"tprob df = 0", [] { tprob(1, 0); }, "tprob function is mishandled"},
       {"tprob df < 0", [] { tprob(1, -4); }, "tprob function is mishandled"},
   };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace heartwood {
@@ -15,6 +16,12 @@ namespace {
 constexpr double doubtful_pivot_fraction = 1e-9;
 
 }  // namespace
+
+double gaussian_log_likelihood(double quadratic, double variance, int n, double log_determinant) {
+  if (!(variance > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double exponent = (-1.0 / (2.0 * variance)) * quadratic;
+  return exponent - (n / 2.0) * std::log(6.2831853 * variance) - 0.5 * log_determinant;
+}
 
 gls_fitter::gls_fitter(const NEWMAT::ColumnVector& y)
     : n_(y.Nrows()),
@@ -176,12 +183,8 @@ gls_fit gls_fitter::fit(double variance_factor) {
   // A Cholesky factor exists only for a positive-definite matrix; the sign decides for LU (the
   // determinant's value itself may underflow or overflow without saying anything about it).
   if (determinant_sign < 0 || !(result.variance > 0.0)) return result;
-  const double determinant = std::exp(log_determinant);
   result.has_likelihood = true;
-  const double exponent = (-1.0 / (2.0 * result.variance)) * quadratic;
-  const double scale = 1.0 / std::pow(6.2831853 * result.variance, n_ / 2.0);
-  const double front = (1.0 / std::sqrt(determinant)) * scale;
-  result.log_likelihood = std::log(std::exp(exponent) * front);
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
   return result;
 }
 

@@ -28,6 +28,11 @@ struct gls_fit {
   double log_likelihood = std::numeric_limits<double>::quiet_NaN();
 };
 
+// The Gaussian log-likelihood Q - (n/2) ln(6.2831853 variance) - (1/2) ln det V with
+// Q = -quadratic / (2 variance), summed from logarithms so that no factor of the likelihood
+// itself can overflow or underflow; a variance that is not positive gives no number.
+double gaussian_log_likelihood(double quadratic, double variance, int n, double log_determinant);
+
 class gls_fitter {
  public:
   explicit gls_fitter(const NEWMAT::ColumnVector& y);
@@ -38,8 +43,7 @@ class gls_fitter {
   double* matrix() { return matrix_.data(); }
 
   // The mean (1' W^-1 1)^-1 (1' W^-1 y), the variance factor * r' W^-1 r with r = y - mean,
-  // and ln of exp(-r' W^-1 r / (2 variance)) / sqrt(det W) / (6.2831853 variance)^(n/2),
-  // where the logarithm is taken of the product, as the reports have always done it.
+  // and gaussian_log_likelihood with ln det W summed from the factorization's pivots.
   // A symmetric W is factored by Cholesky (which also tells whether it is positive definite);
   // any other W by LU with partial pivoting, and it counts as positive definite when it is
   // not singular and the sign of its determinant is positive.

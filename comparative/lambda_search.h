@@ -20,7 +20,10 @@ double gls_mean(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v);
 double gls_variance(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean);
 // V with every off-diagonal element multiplied by lambda.
 NEWMAT::Matrix lambda_transform(const NEWMAT::Matrix& v, double lambda);
-// The Gaussian log-likelihood, as ln of the product exp(Q) / sqrt(det V) / (6.2831853 s2)^(n/2).
+// The Gaussian log-likelihood Q - (n/2) ln(6.2831853 s2) - (1/2) ln det V with
+// Q = -(y - mean)' V^-1 (y - mean) / (2 s2), summed from logarithms so that it does not
+// overflow or underflow with the trait's unit; no number when s2 is not positive or det V is
+// negative.
 double gls_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double mean, double variance);
 double lambda_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double lambda);
 

@@ -1,0 +1,303 @@
+// The tree behind a tree's covariance matrix and the two-walk generalised-least-squares fit on
+// it.
+#include "comparative/tree_gls.h"
+
+#include "engine/platform/number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+
+namespace heartwood {
+namespace {
+
+using node_type = node_tree::node_type;
+
+// An edge, a rank-one change or a sum of weights at or below this fraction of its own scale
+// may be the rounding residue of an exactly singular matrix.
+constexpr double doubtful_fraction = 1e-9;
+
+bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
+
+}  // namespace
+
+std::optional<gls_tree> gls_tree_of(const phylogeny& t) {
+  if (t.empty()) return std::nullopt;
+  node_type* const top = t.first_in_preorder();
+  if (top->first_child == nullptr) return std::nullopt;
+
+  gls_tree tree;
+  tree.parent.push_back(-1);
+  tree.tip_row.push_back(-1);
+  tree.depth.push_back(0.0);
+  std::unordered_set<std::string> names;
+  std::unordered_set<std::string> length_texts;
+  // The internal nodes above the current one (the top node first) and their lengths.
+  std::vector<int> ancestors{0};
+  std::vector<double> ancestor_lengths;
+
+  // The walk visits what the Newick writer writes: the top node's children, a tip whole
+  // (whatever it holds below), a clade with its children.
+  node_type* node = top->first_child;
+  while (true) {
+    std::string text;
+    append_general(text, node->data.branch_length);
+    const std::optional<float> read = read_float_prefix(text);
+    if (!read || !std::isfinite(*read) || std::signbit(*read)) return std::nullopt;
+    const double length = static_cast<double>(*read);
+    length_texts.insert(text);
+    const int index = tree.node_count();
+    tree.parent.push_back(ancestors.back());
+    if (node->data.is_internal) {
+      if (node->first_child == nullptr) return std::nullopt;
+      tree.tip_row.push_back(-1);
+      tree.depth.push_back(tree.depth[static_cast<std::size_t>(ancestors.back())] + length);
+      ancestors.push_back(index);
+      ancestor_lengths.push_back(length);
+      node = node->first_child;
+      continue;
+    }
+    const std::string& name = node->data.name;
+    if (name.empty() || std::any_of(name.begin(), name.end(), is_newick_mark) || !names.insert(name).second)
+      return std::nullopt;
+    tree.tip_row.push_back(tree.tips++);
+    // The matrix sets a tip's variance to its own length and then adds the clades' lengths.
+    double variance = length;
+    for (double above : ancestor_lengths) variance += above;
+    tree.depth.push_back(variance);
+    while (node->next_sibling == nullptr) {
+      node = node->parent;
+      if (node == top) break;
+      ancestors.pop_back();
+      ancestor_lengths.pop_back();
+    }
+    if (node == top) break;
+    node = node->next_sibling;
+  }
+  if (tree.tips < 2) return std::nullopt;
+  for (const std::string& name : names)
+    if (length_texts.count(name) != 0) return std::nullopt;
+
+  const int count = tree.node_count();
+  tree.tip_node.resize(static_cast<std::size_t>(tree.tips));
+  for (int v = 0; v < count; ++v) {
+    const int row = tree.tip_row[static_cast<std::size_t>(v)];
+    if (row >= 0)
+      tree.tip_node[static_cast<std::size_t>(row)] = v;
+    else
+      tree.internal_node.push_back(v);
+  }
+  tree.child_begin.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int v = 1; v < count; ++v) ++tree.child_begin[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)]) + 1];
+  for (int v = 0; v < count; ++v) tree.child_begin[static_cast<std::size_t>(v) + 1] += tree.child_begin[static_cast<std::size_t>(v)];
+  tree.child_list.resize(static_cast<std::size_t>(count) - 1);
+  std::vector<int> filled(tree.child_begin.begin(), tree.child_begin.end() - 1);
+  for (int v = 1; v < count; ++v)
+    tree.child_list[static_cast<std::size_t>(filled[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])]++)] = v;
+  return tree;
+}
+
+NEWMAT::Matrix covariance_of(const gls_tree& tree) {
+  const int count = tree.node_count();
+  // Nodes above each node, counted, to climb two tips to their most recent common ancestor.
+  std::vector<int> level(static_cast<std::size_t>(count), 0);
+  std::vector<int> tip_node(static_cast<std::size_t>(tree.tips), 0);
+  for (int v = 1; v < count; ++v) {
+    level[static_cast<std::size_t>(v)] = level[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])] + 1;
+    if (tree.tip_row[static_cast<std::size_t>(v)] >= 0) tip_node[static_cast<std::size_t>(tree.tip_row[static_cast<std::size_t>(v)])] = v;
+  }
+  NEWMAT::Matrix v(tree.tips, tree.tips);
+  for (int i = 0; i < tree.tips; ++i)
+    for (int j = 0; j < tree.tips; ++j) {
+      int a = tip_node[static_cast<std::size_t>(i)];
+      int b = tip_node[static_cast<std::size_t>(j)];
+      while (a != b) {
+        if (level[static_cast<std::size_t>(a)] >= level[static_cast<std::size_t>(b)])
+          a = tree.parent[static_cast<std::size_t>(a)];
+        else
+          b = tree.parent[static_cast<std::size_t>(b)];
+      }
+      v(i + 1, j + 1) = tree.depth[static_cast<std::size_t>(a)];
+    }
+  return v;
+}
+
+tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree),
+      n_(tree.tips),
+      y_(static_cast<std::size_t>(tree.tips)),
+      value_(static_cast<std::size_t>(tree.node_count()), 0.0),
+      inverse_scale_(static_cast<std::size_t>(tree.tips), 1.0),
+      weight_(value_.size()),
+      below_(value_.size()),
+      residual_mean_(value_.size()),
+      scaled_mean_(value_.size()) {
+  for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
+}
+
+gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
+  const int* const parent = tree_.parent.data();
+  const double* const value = value_.data();
+  const double* const inverse_scale = inverse_scale_.data();
+  const double* const y = y_.data();
+  double* const weight_of = weight_.data();
+  sums* const below = below_.data();
+  std::fill(below_.begin(), below_.end(), sums{});
+
+  gls_fit result;
+  result.doubtful = false;
+  // First walk, up the tree: for each subtree A with the edge t above it, A + t 1 1' has
+  // 1'(.)^-1 1 = w / (1 + t w) with w = 1' A^-1 1, the determinant of A times (1 + t w), and
+  // one negative eigenvalue more or less than A exactly when 1 + t w changes sign across t.
+  // The determinant's magnitude is a product kept within range by taking out powers of two.
+  double determinant = 1.0;
+  int determinant_exponent = 0;
+  int negatives = 0;
+  // Tips first: nothing below them. Then the clades from the last in pre-order to the first,
+  // so that each meets the sums of all its children.
+  auto count_determinant = [&](double factor) {
+    determinant *= std::fabs(factor);
+    if (!(determinant > 0x1p-500 && determinant < 0x1p500)) {
+      int exponent = 0;
+      determinant = std::frexp(determinant, &exponent);
+      determinant_exponent += exponent;
+    }
+  };
+  const int* const tip_node = tree_.tip_node.data();
+  for (int row = 0; row < n_; ++row) {
+    const int v = tip_node[row];
+    const double edge = value[v] - value[parent[v]];
+    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
+      result.doubtful = true;
+      return result;
+    }
+    const double weight = 1.0 / edge;
+    const double ones = inverse_scale[row] * weight;
+    sums& up = below[parent[v]];
+    weight_of[v] = weight;
+    up.weight += weight;
+    up.magnitude += std::fabs(weight);
+    up.ones += ones;
+    up.values += ones * y[row];
+    if (edge < 0.0) ++negatives;
+    count_determinant(edge);
+  }
+  const int* const internal_node = tree_.internal_node.data();
+  const std::size_t internal_count = tree_.internal_node.size();
+  for (std::size_t k = internal_count; k-- > 1;) {
+    const int v = internal_node[k];
+    const double edge = value[v] - value[parent[v]];
+    const sums& own = below[v];
+    const double change = edge * own.weight;
+    const double factor = 1.0 + change;
+    if (!(std::fabs(own.weight) > doubtful_fraction * own.magnitude) ||
+        !(std::fabs(factor) > doubtful_fraction * (1.0 + std::fabs(change)))) {
+      result.doubtful = true;
+      return result;
+    }
+    const double inverse = 1.0 / factor;
+    const double weight = own.weight * inverse;
+    sums& up = below[parent[v]];
+    weight_of[v] = weight;
+    up.weight += weight;
+    up.magnitude += std::fabs(weight);
+    up.ones += own.ones * inverse;
+    up.values += own.values * inverse;
+    if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
+    count_determinant(factor);
+  }
+  if (!(std::fabs(below[0].weight) > doubtful_fraction * below[0].magnitude)) {
+    result.doubtful = true;
+    return result;
+  }
+  if (negatives != 0) return result;  // not positive definite: no likelihood
+  const double log_determinant = std::log(determinant) + determinant_exponent * 0.69314718055994530942;
+  result.factored = true;
+  result.mean = below[0].values / below[0].ones;
+
+  // Second walk: r' H^-1 (E^-1 r) as a sum of contrasts. Each subtree's weighted mean of r (and
+  // of E^-1 r) is its children's means weighted by their weights; each node adds its
+  // children's weighted products of deviations from its means, and the top node's own means
+  // add their weighted product. With E the identity the two means are one.
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  double* const residual_mean = residual_mean_.data();
+  double* const scaled_mean = scaled_mean_.data();
+  double quadratic = 0.0;
+  for (int row = 0; row < n_; ++row) {
+    const int v = tip_node[row];
+    const double residual = y[row] - result.mean;
+    residual_mean[v] = residual;
+    if (scaled_) scaled_mean[v] = inverse_scale[row] * residual;
+  }
+  for (std::size_t k = internal_count; k-- > 0;) {
+    const int v = internal_node[k];
+    const int* const first = child_list + child_begin[v];
+    const int* const last = child_list + child_begin[v + 1];
+    const double inverse = 1.0 / below[v].weight;
+    double residual_sum = 0.0;
+    for (const int* c = first; c != last; ++c) residual_sum += weight_of[*c] * residual_mean[*c];
+    const double mean = residual_sum * inverse;
+    residual_mean[v] = mean;
+    if (!scaled_) {
+      for (const int* c = first; c != last; ++c) {
+        const double deviation = residual_mean[*c] - mean;
+        quadratic += weight_of[*c] * deviation * deviation;
+      }
+      continue;
+    }
+    double scaled_sum = 0.0;
+    for (const int* c = first; c != last; ++c) scaled_sum += weight_of[*c] * scaled_mean[*c];
+    const double scaled = scaled_sum * inverse;
+    scaled_mean[v] = scaled;
+    for (const int* c = first; c != last; ++c)
+      quadratic += weight_of[*c] * (residual_mean[*c] - mean) * (scaled_mean[*c] - scaled);
+  }
+  quadratic += below[0].weight * residual_mean[0] * (scaled_ ? scaled_mean[0] : residual_mean[0]);
+  result.variance = variance_factor * quadratic;
+  if (!(result.variance > 0.0)) return result;
+  result.has_likelihood = true;
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_row_scale_sum + log_determinant);
+  return result;
+}
+
+tree_lambda_fitter::tree_lambda_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree), fitter_(tree, y), variance_factor_(1.0 / (y.Nrows() - 1.0)) {
+  double* const value = fitter_.node_values();
+  for (int v : tree_.tip_node) value[v] = tree_.depth[static_cast<std::size_t>(v)];
+}
+
+gls_fit tree_lambda_fitter::fit_at(double lambda) {
+  double* const value = fitter_.node_values();
+  for (int v : tree_.internal_node) value[v] = tree_.depth[static_cast<std::size_t>(v)] * lambda;
+  return fitter_.fit(variance_factor_, 0.0);
+}
+
+tree_selection_fitter::tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree), fitter_(tree, y) {
+  for (int v : tree_.tip_node) tip_variance_.push_back(tree_.depth[static_cast<std::size_t>(v)]);
+  for (double variance : tip_variance_) height_ = std::fmax(height_, variance);
+  for (double variance : tip_variance_) gap_sum_ += height_ - variance;
+}
+
+gls_fit tree_selection_fitter::fit_at(double alpha) {
+  const double minus_two_alpha = -2.0 * alpha;
+  const double two_alpha = 2.0 * alpha;
+  const double inverse_two_alpha = 1.0 / two_alpha;
+  const double at_top = std::exp(height_ * minus_two_alpha);
+  double* const value = fitter_.node_values();
+  double* const inverse_scale = fitter_.inverse_row_scales();
+  for (int v : tree_.internal_node)
+    value[v] = (std::exp((height_ - tree_.depth[static_cast<std::size_t>(v)]) * minus_two_alpha) - at_top) * inverse_two_alpha;
+  value[0] = 0.0;
+  for (int row = 0; row < tree_.tips; ++row) {
+    const double at_tip = std::exp((height_ - tip_variance_[static_cast<std::size_t>(row)]) * minus_two_alpha);
+    value[tree_.tip_node[static_cast<std::size_t>(row)]] = (at_tip - at_top) * inverse_two_alpha;
+    inverse_scale[row] = at_tip;
+  }
+  return fitter_.fit(1.0 / static_cast<double>(tree_.tips), two_alpha * gap_sum_);
+}
+
+}  // namespace heartwood

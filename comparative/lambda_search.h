@@ -31,7 +31,12 @@ double lambda_log_likelihood(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix
 // lambda with its mean, variance and log-likelihood, and its tests against lambda = 1 and 0.
 // A grid point whose matrix is not positive definite, or whose variance is not positive, has
 // no likelihood and never becomes the best. Returns the best lambda.
+// An upper bound of +infinity ends the engine through run_time_error: the grid would never end.
 double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose);
+// The same search with every point's matrix built and factored on its own: the reference that
+// the faster routes of search_lambda and estimate_lambda are proved against.
+double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start,
+                                    bool verbose);
 
 // The Ornstein-Uhlenbeck covariance exp(-2a (V(i,i) - V(i,j))) (1 - exp(-2a V(i,j))) / (2a).
 NEWMAT::Matrix ou_covariance(const NEWMAT::Matrix& v, double alpha);
@@ -44,7 +49,7 @@ double gls_log_likelihood_x(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix&
 
 // Searches alpha from `step` in steps of `step` up to upper + step and prints the best alpha
 // with its mean, variance and log-likelihood. A step that is not greater than 0 ends the
-// engine through run_time_error. Returns the best alpha.
+// engine through run_time_error, and so does an upper bound of +infinity. Returns the best alpha.
 double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose);
 
 }  // namespace heartwood

@@ -6,6 +6,7 @@
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
 #include "report_capture.h"
+#include "search_comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ namespace {
 
 using testing::capture_report;
 using testing::column;
-using testing::grid_line_numbers;
-using testing::lines_of;
+using testing::expect_same_grid;
 using testing::random_newick;
 using testing::random_trait;
 using testing::tree_from;
@@ -172,25 +172,6 @@ TEST(TreeGls, NegativeEdgesAndPositiveDefiniteness) {
   }
 }
 
-// Two reports of the same grid: every line alike, or, where the last printed digit differs,
-// the numbers alike to rounding; the result lines must name the same grid point.
-void expect_same_grid(const std::string& on_tree, const std::string& on_matrix, std::size_t result_lines) {
-  const std::vector<std::string> a = lines_of(on_tree);
-  const std::vector<std::string> b = lines_of(on_matrix);
-  ASSERT_EQ(a.size(), b.size());
-  int differing = 0;
-  for (std::size_t i = 0; i + result_lines < a.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    ++differing;
-    const std::vector<double> x = grid_line_numbers(a[i]);
-    const std::vector<double> z = grid_line_numbers(b[i]);
-    ASSERT_EQ(x.size(), z.size()) << a[i] << " / " << b[i];
-    for (std::size_t k = 0; k < x.size(); ++k) EXPECT_NEAR(x[k], z[k], 2e-5 * (1.0 + std::fabs(z[k]))) << a[i] << " / " << b[i];
-  }
-  EXPECT_LT(differing, 20);
-  for (std::size_t i = a.size() - result_lines; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
-}
-
 TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
   for (const random_case& c : random_cases)
     for (unsigned seed = 1; seed <= 2; ++seed) {
@@ -200,7 +181,7 @@ TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
       const NEWMAT::ColumnVector y = random_trait(c.tips, seed + 200);
       double on_tree = 0.0, on_matrix = 0.0;
       const std::string tree_report = capture_report([&] { on_tree = t.estimate_lambda(y, true); });
-      const std::string matrix_report = capture_report([&] { on_matrix = search_lambda(y, t.covariance_matrix(), 1.1, 0.0, true); });
+      const std::string matrix_report = capture_report([&] { on_matrix = search_lambda_through_matrix(y, t.covariance_matrix(), 1.1, 0.0, true); });
       EXPECT_EQ(on_tree, on_matrix);
       expect_same_grid(tree_report, matrix_report, 3);
     }

@@ -241,19 +241,21 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
     for (const int* c = first; c != last; ++c) residual_sum += weight_of[*c] * residual_mean[*c];
     const double mean = residual_sum * inverse;
     residual_mean[v] = mean;
+    double contrasts = 0.0;
     if (!scaled_) {
       for (const int* c = first; c != last; ++c) {
         const double deviation = residual_mean[*c] - mean;
-        quadratic += weight_of[*c] * deviation * deviation;
+        contrasts += weight_of[*c] * deviation * deviation;
       }
-      continue;
+    } else {
+      double scaled_sum = 0.0;
+      for (const int* c = first; c != last; ++c) scaled_sum += weight_of[*c] * scaled_mean[*c];
+      const double scaled = scaled_sum * inverse;
+      scaled_mean[v] = scaled;
+      for (const int* c = first; c != last; ++c)
+        contrasts += weight_of[*c] * (residual_mean[*c] - mean) * (scaled_mean[*c] - scaled);
     }
-    double scaled_sum = 0.0;
-    for (const int* c = first; c != last; ++c) scaled_sum += weight_of[*c] * scaled_mean[*c];
-    const double scaled = scaled_sum * inverse;
-    scaled_mean[v] = scaled;
-    for (const int* c = first; c != last; ++c)
-      quadratic += weight_of[*c] * (residual_mean[*c] - mean) * (scaled_mean[*c] - scaled);
+    quadratic += contrasts;
   }
   quadratic += below[0].weight * residual_mean[0] * (scaled_ ? scaled_mean[0] : residual_mean[0]);
   result.variance = variance_factor * quadratic;

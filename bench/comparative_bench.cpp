@@ -1,7 +1,8 @@
 // Benchmarks of the covariance-matrix methods: the lambda and selection-strength searches on
-// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search through the
-// matrix, one matrix grid point against the three separately inverting estimators it
-// replaces, and the covariance matrix of larger trees.
+// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on a matrix
+// (through its eigendecomposition, and the reference that factors every point's matrix), one
+// matrix grid point against the three separately inverting estimators it replaces, and the
+// covariance matrix of larger trees.
 #include "comparative/covariance_matrix.h"
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
@@ -121,7 +122,16 @@ void search_lambda_on_matrix(benchmark::State& state) {
   const NEWMAT::ColumnVector y = random_trait(tips, 12);
   run_quietly(state, [&] { return heartwood::search_lambda(y, v, 1.1, 0.0, false); });
 }
-BENCHMARK(search_lambda_on_matrix)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(search_lambda_on_matrix)->Arg(128)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The reference: every grid point's matrix built and factored on its own.
+void search_lambda_through_matrix(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::Matrix v = coalescent_tree(tips, 11).covariance_matrix();
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  run_quietly(state, [&] { return heartwood::search_lambda_through_matrix(y, v, 1.1, 0.0, false); });
+}
+BENCHMARK(search_lambda_through_matrix)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // One grid point: the transformed matrix factored once for everything.
 void lambda_point_factored(benchmark::State& state) {

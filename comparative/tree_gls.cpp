@@ -135,9 +135,15 @@ tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVecto
       residual_mean_(value_.size()),
       scaled_mean_(value_.size()) {
   for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
+  double sum = 0.0;
+  for (double value : y_) sum += value;
+  centre_ = sum / n_;
+  centred_.resize(y_.size());
+  for (std::size_t i = 0; i < y_.size(); ++i) centred_[i] = y_[i] - centre_;
 }
 
 gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
+  if (!scaled_) return fit_unscaled(variance_factor);
   const int* const parent = tree_.parent.data();
   const double* const value = value_.data();
   const double* const inverse_scale = inverse_scale_.data();
@@ -262,6 +268,95 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
   if (!(result.variance > 0.0)) return result;
   result.has_likelihood = true;
   result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_row_scale_sum + log_determinant);
+  return result;
+}
+
+// With E the identity the contrasts of r = y - mean are those of y, since a subtree's
+// weighted mean moves with every value alike: one walk gives the weights, the determinant, the
+// means and the contrasts. The values are centred on their plain mean first, so that the
+// contrasts are differences of numbers of the size of the spread, not of the values.
+gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
+  const int* const parent = tree_.parent.data();
+  const double* const value = value_.data();
+  double* const weight_of = weight_.data();
+  double* const mean_of = residual_mean_.data();
+  gls_fit result;
+  result.doubtful = false;
+  double determinant = 1.0;
+  int determinant_exponent = 0;
+  auto count_determinant = [&](double factor) {
+    determinant *= std::fabs(factor);
+    if (!(determinant > 0x1p-500 && determinant < 0x1p500)) {
+      int exponent = 0;
+      determinant = std::frexp(determinant, &exponent);
+      determinant_exponent += exponent;
+    }
+  };
+  int negatives = 0;
+  const int* const tip_node = tree_.tip_node.data();
+  for (int row = 0; row < n_; ++row) {
+    const int v = tip_node[row];
+    const double edge = value[v] - value[parent[v]];
+    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
+      result.doubtful = true;
+      return result;
+    }
+    weight_of[v] = 1.0 / edge;
+    mean_of[v] = centred_[static_cast<std::size_t>(row)];
+    if (edge < 0.0) ++negatives;
+    count_determinant(edge);
+  }
+  // The clades from the last in pre-order to the first, each after all of its children: a
+  // clade's weight is its children's, changed by its own edge; its mean is its children's
+  // weighted mean, which its edge does not change.
+  const int* const internal_node = tree_.internal_node.data();
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  double quadratic = 0.0;
+  for (std::size_t k = tree_.internal_node.size(); k-- > 0;) {
+    const int v = internal_node[k];
+    const int* const first = child_list + child_begin[v];
+    const int* const last = child_list + child_begin[v + 1];
+    double weight = 0.0;
+    double magnitude = 0.0;
+    double weighted_sum = 0.0;
+    for (const int* c = first; c != last; ++c) {
+      weight += weight_of[*c];
+      magnitude += std::fabs(weight_of[*c]);
+      weighted_sum += weight_of[*c] * mean_of[*c];
+    }
+    if (!(std::fabs(weight) > doubtful_fraction * magnitude)) {
+      result.doubtful = true;
+      return result;
+    }
+    const double mean = weighted_sum / weight;
+    double contrasts = 0.0;
+    for (const int* c = first; c != last; ++c) {
+      const double deviation = mean_of[*c] - mean;
+      contrasts += weight_of[*c] * deviation * deviation;
+    }
+    quadratic += contrasts;
+    mean_of[v] = mean;
+    if (k == 0) break;  // the top node has no edge
+    const double edge = value[v] - value[parent[v]];
+    const double change = edge * weight;
+    const double factor = 1.0 + change;
+    if (!(std::fabs(factor) > doubtful_fraction * (1.0 + std::fabs(change)))) {
+      result.doubtful = true;
+      return result;
+    }
+    weight_of[v] = weight / factor;
+    if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
+    count_determinant(factor);
+  }
+  if (negatives != 0) return result;  // not positive definite: no likelihood
+  result.factored = true;
+  result.mean = mean_of[0] + centre_;
+  result.variance = variance_factor * quadratic;
+  if (!(result.variance > 0.0)) return result;
+  result.has_likelihood = true;
+  const double log_determinant = std::log(determinant) + determinant_exponent * 0.69314718055994530942;
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
   return result;
 }
 

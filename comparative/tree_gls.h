@@ -99,7 +99,12 @@ class tree_gls_fitter {
     double ones = 0.0;
     double values = 0.0;
   };
+  // The fit when E is the identity: one walk.
+  gls_fit fit_unscaled(double variance_factor);
+
   bool scaled_ = false;           // true once the caller has asked for the row scales
+  double centre_ = 0.0;           // the plain mean of y, and y less it
+  std::vector<double> centred_;
   std::vector<double> weight_;    // each node's weight, its own edge included
   std::vector<sums> below_;
   std::vector<double> residual_mean_;  // weighted means of r and of E^-1 r in each subtree

@@ -271,6 +271,10 @@ TEST(SearchSelection, SingularMatricesRaiseTheLibrarysException) {
     const std::string report = capture_report([&] { EXPECT_THROW(search_selection(y, v, 1.5, step, true), NEWMAT::SingularException); });
     EXPECT_EQ(report, "");
   }
+  // The tree's own search meets the same matrix at its first point.
+  const phylogeny t = tree_from("((a:0,b:0):0.7,c:1);");
+  const std::string report = capture_report([&] { EXPECT_THROW(t.estimate_selection(y, true), NEWMAT::SingularException); });
+  EXPECT_EQ(report, "");
 }
 
 TEST(SearchSelection, ResultLineAndGrid) {

@@ -118,7 +118,9 @@ TEST(TreeGls, PointsAgreeWithTheMatrix) {
       const std::optional<gls_tree> tree = gls_tree_of(t);
       ASSERT_TRUE(tree.has_value());
       const NEWMAT::Matrix v = t.covariance_matrix();
-      const NEWMAT::ColumnVector y = random_trait(c.tips, seed + 100);
+      // The third round's values stand far from 0 against their spread.
+      const NEWMAT::ColumnVector y = seed == 3 ? NEWMAT::ColumnVector(random_trait(c.tips, seed + 100) + 1e6)
+                                               : random_trait(c.tips, seed + 100);
       tree_lambda_fitter lambda(*tree, y);
       for (double at : {0.0, 0.0001, 0.3, 0.7777, 0.9999999999999062, 1.0, 1.02, 1.1000999999998953}) {
         SCOPED_TRACE(at);

@@ -1,5 +1,5 @@
-// The tree behind a tree's covariance matrix and the two-walk generalised-least-squares fit on
-// it.
+// The tree behind a tree's covariance matrix and the generalised-least-squares fit that walks
+// it instead of factoring the matrix.
 #include "comparative/tree_gls.h"
 
 #include "engine/platform/number_format.h"
@@ -18,6 +18,25 @@ using node_type = node_tree::node_type;
 // An edge, a rank-one change or a sum of weights at or below this fraction of its own scale
 // may be the rounding residue of an exactly singular matrix.
 constexpr double doubtful_fraction = 1e-9;
+
+// The magnitude of a product of many factors, kept within range by taking out powers of two,
+// so that its logarithm needs one call at the end.
+class determinant_product {
+ public:
+  void multiply(double factor) {
+    mantissa_ *= std::fabs(factor);
+    if (!(mantissa_ > 0x1p-500 && mantissa_ < 0x1p500)) {
+      int exponent = 0;
+      mantissa_ = std::frexp(mantissa_, &exponent);
+      exponent_ += exponent;
+    }
+  }
+  double logarithm() const { return std::log(mantissa_) + exponent_ * 0.69314718055994530942; }
+
+ private:
+  double mantissa_ = 1.0;
+  long exponent_ = 0;
+};
 
 bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
 
@@ -156,21 +175,12 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
   result.doubtful = false;
   // First walk, up the tree: for each subtree A with the edge t above it, A + t 1 1' has
   // 1'(.)^-1 1 = w / (1 + t w) with w = 1' A^-1 1, the determinant of A times (1 + t w), and
-  // one negative eigenvalue more or less than A exactly when 1 + t w changes sign across t.
-  // The determinant's magnitude is a product kept within range by taking out powers of two.
-  double determinant = 1.0;
-  int determinant_exponent = 0;
+  // the negative eigenvalues of A, one more when t < 0 and 1 + t w < 0, one fewer when t > 0
+  // and 1 + t w < 0 (the inertia of [[A, 1], [1', -1/t]] counted both ways).
+  determinant_product determinant;
   int negatives = 0;
   // Tips first: nothing below them. Then the clades from the last in pre-order to the first,
   // so that each meets the sums of all its children.
-  auto count_determinant = [&](double factor) {
-    determinant *= std::fabs(factor);
-    if (!(determinant > 0x1p-500 && determinant < 0x1p500)) {
-      int exponent = 0;
-      determinant = std::frexp(determinant, &exponent);
-      determinant_exponent += exponent;
-    }
-  };
   const int* const tip_node = tree_.tip_node.data();
   for (int row = 0; row < n_; ++row) {
     const int v = tip_node[row];
@@ -188,7 +198,7 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
     up.ones += ones;
     up.values += ones * y[row];
     if (edge < 0.0) ++negatives;
-    count_determinant(edge);
+    determinant.multiply(edge);
   }
   const int* const internal_node = tree_.internal_node.data();
   const std::size_t internal_count = tree_.internal_node.size();
@@ -212,14 +222,14 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
     up.ones += own.ones * inverse;
     up.values += own.values * inverse;
     if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
-    count_determinant(factor);
+    determinant.multiply(factor);
   }
   if (!(std::fabs(below[0].weight) > doubtful_fraction * below[0].magnitude)) {
     result.doubtful = true;
     return result;
   }
   if (negatives != 0) return result;  // not positive definite: no likelihood
-  const double log_determinant = std::log(determinant) + determinant_exponent * 0.69314718055994530942;
+  const double log_determinant = determinant.logarithm();
   result.factored = true;
   result.mean = below[0].values / below[0].ones;
 
@@ -282,16 +292,7 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
   double* const mean_of = residual_mean_.data();
   gls_fit result;
   result.doubtful = false;
-  double determinant = 1.0;
-  int determinant_exponent = 0;
-  auto count_determinant = [&](double factor) {
-    determinant *= std::fabs(factor);
-    if (!(determinant > 0x1p-500 && determinant < 0x1p500)) {
-      int exponent = 0;
-      determinant = std::frexp(determinant, &exponent);
-      determinant_exponent += exponent;
-    }
-  };
+  determinant_product determinant;
   int negatives = 0;
   const int* const tip_node = tree_.tip_node.data();
   for (int row = 0; row < n_; ++row) {
@@ -304,7 +305,7 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
     weight_of[v] = 1.0 / edge;
     mean_of[v] = centred_[static_cast<std::size_t>(row)];
     if (edge < 0.0) ++negatives;
-    count_determinant(edge);
+    determinant.multiply(edge);
   }
   // The clades from the last in pre-order to the first, each after all of its children: a
   // clade's weight is its children's, changed by its own edge; its mean is its children's
@@ -347,7 +348,7 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
     }
     weight_of[v] = weight / factor;
     if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
-    count_determinant(factor);
+    determinant.multiply(factor);
   }
   if (negatives != 0) return result;  // not positive definite: no likelihood
   result.factored = true;
@@ -355,7 +356,7 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
   result.variance = variance_factor * quadratic;
   if (!(result.variance > 0.0)) return result;
   result.has_likelihood = true;
-  const double log_determinant = std::log(determinant) + determinant_exponent * 0.69314718055994530942;
+  const double log_determinant = determinant.logarithm();
   result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
   return result;
 }

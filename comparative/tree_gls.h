@@ -68,7 +68,7 @@ class tree_gls_fitter {
   // The node values, one per node of the tree; the caller fills them before each fit.
   double* node_values() { return value_.data(); }
   // 1 / E(i, i) per tip row, 1 until the caller changes them through this pointer; a fitter
-  // that never hands it out skips the second mean.
+  // that never hands it out takes E as the identity and fits in one walk.
   double* inverse_row_scales() {
     scaled_ = true;
     return inverse_scale_.data();
@@ -79,7 +79,9 @@ class tree_gls_fitter {
   // Q = -r' W^-1 r / (2 variance) and ln det W = log_row_scale_sum + ln det H, where
   // log_row_scale_sum is the sum of ln E(i, i).
   // The walk goes up the tree adding one node's edge at a time to the covariance of the tips
-  // below it (a rank-one change), which also counts the negative eigenvalues of H exactly.
+  // below it (a rank-one change), which also counts the negative eigenvalues of H exactly;
+  // r' W^-1 r is a sum of contrasts, each clade's children's weighted squared deviations
+  // from its weighted mean, so that no large terms cancel.
   // The fit is `doubtful` when an edge or a rank-one change comes so near to making its
   // matrix singular that rounding decides; the caller then asks the matrix. A fit whose H is
   // not positive definite is not `factored` and has no likelihood.
@@ -107,7 +109,8 @@ class tree_gls_fitter {
   std::vector<double> centred_;
   std::vector<double> weight_;    // each node's weight, its own edge included
   std::vector<sums> below_;
-  std::vector<double> residual_mean_;  // weighted means of r and of E^-1 r in each subtree
+  std::vector<double> residual_mean_;  // weighted means of r (of y, centred, without row
+                                       // scales) and of E^-1 r in each subtree
   std::vector<double> scaled_mean_;
 };
 

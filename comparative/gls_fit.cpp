@@ -226,6 +226,7 @@ lambda_spectrum_fitter::lambda_spectrum_fitter(const NEWMAT::ColumnVector& y, co
       ones += q;
       values += q * y(i);
     }
+    if (!std::isfinite(ones)) return;
     ones_[static_cast<std::size_t>(k) - 1] = ones;
     values_[static_cast<std::size_t>(k) - 1] = values;
   }

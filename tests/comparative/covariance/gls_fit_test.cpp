@@ -50,6 +50,31 @@ TEST(GlsEstimators, HandWorkedValues) {
   EXPECT_DOUBLE_EQ(gls_log_likelihood_x(y, identity, ones, 3.0, 14.0 / 3.0), -1.5 - 1.5 * std::log(6.2831853 * 14.0 / 3.0));
 }
 
+// The log-likelihood is summed from logarithms: in units where the likelihood itself
+// overflows or underflows it still moves by exactly -n ln c, and a variance that is not
+// positive gives no number even where its power would have one.
+TEST(GlsEstimators, LogLikelihoodSummedFromLogarithms) {
+  const NEWMAT::ColumnVector y = column({1, -2, 3, 5});
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
+  NEWMAT::Matrix x(4, 1);
+  x = 1.0;
+  const double mean = gls_mean(y, v);
+  const double variance = gls_variance(y, v, mean);
+  const double b = gls_mean_x(y, v, x);
+  const double variance_x = gls_variance_x(y, v, x, b);
+  const double at_one = gls_log_likelihood(y, v, mean, variance);
+  const double at_one_x = gls_log_likelihood_x(y, v, x, b, variance_x);
+  for (double c : {1e-100, 1e-3, 1e3, 1e100}) {
+    SCOPED_TRACE(c);
+    const NEWMAT::ColumnVector scaled = y * c;
+    const double shift = -4.0 * std::log(c);
+    expect_close(gls_log_likelihood(scaled, v, mean * c, variance * c * c), at_one + shift);
+    expect_close(gls_log_likelihood_x(scaled, v, x, b * c, variance_x * c * c), at_one_x + shift);
+  }
+  EXPECT_TRUE(std::isnan(gls_log_likelihood(y, v, mean, -variance)));
+  EXPECT_TRUE(std::isnan(gls_log_likelihood_x(y, v, x, b, 0.0)));
+}
+
 TEST(GlsEstimators, LambdaTransformAndOuCovariance) {
   const NEWMAT::Matrix v = square_matrix({{3, 1, 2}, {1, 3, 0.5}, {2, 0.5, 3}});
   const NEWMAT::Matrix zero = lambda_transform(v, 0.0);

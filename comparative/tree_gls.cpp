@@ -101,13 +101,27 @@ std::optional<gls_tree> gls_tree_of(const phylogeny& t) {
 
   const int count = tree.node_count();
   tree.tip_node.resize(static_cast<std::size_t>(tree.tips));
+  // Each node's height: the edges down to the deepest tip below it, found from the last node
+  // in pre-order to the first. Clades of one height depend on none of each other, so a walk
+  // that takes them height by height leaves the processor independent work side by side.
+  std::vector<int> height(static_cast<std::size_t>(count), 0);
+  for (int v = count; v-- > 1;) {
+    int& above = height[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])];
+    above = std::max(above, height[static_cast<std::size_t>(v)] + 1);
+  }
+  std::vector<int> at_height(static_cast<std::size_t>(height[0]) + 2, 0);
   for (int v = 0; v < count; ++v) {
     const int row = tree.tip_row[static_cast<std::size_t>(v)];
     if (row >= 0)
       tree.tip_node[static_cast<std::size_t>(row)] = v;
     else
-      tree.internal_node.push_back(v);
+      ++at_height[static_cast<std::size_t>(height[static_cast<std::size_t>(v)]) + 1];
   }
+  for (std::size_t h = 1; h < at_height.size(); ++h) at_height[h] += at_height[h - 1];
+  tree.internal_node.resize(static_cast<std::size_t>(at_height.back()));
+  for (int v = 0; v < count; ++v)
+    if (tree.tip_row[static_cast<std::size_t>(v)] < 0)
+      tree.internal_node[static_cast<std::size_t>(at_height[static_cast<std::size_t>(height[static_cast<std::size_t>(v)])]++)] = v;
   tree.child_begin.assign(static_cast<std::size_t>(count) + 1, 0);
   for (int v = 1; v < count; ++v) ++tree.child_begin[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)]) + 1];
   for (int v = 0; v < count; ++v) tree.child_begin[static_cast<std::size_t>(v) + 1] += tree.child_begin[static_cast<std::size_t>(v)];
@@ -150,9 +164,9 @@ tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVecto
       value_(static_cast<std::size_t>(tree.node_count()), 0.0),
       inverse_scale_(static_cast<std::size_t>(tree.tips), 1.0),
       weight_(value_.size()),
-      below_(value_.size()),
-      residual_mean_(value_.size()),
-      scaled_mean_(value_.size()) {
+      mean_(value_.size()),
+      scaled_mean_(value_.size()),
+      scale_mean_(value_.size()) {
   for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
   double sum = 0.0;
   for (double value : y_) sum += value;
@@ -162,134 +176,29 @@ tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVecto
 }
 
 gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
-  if (!scaled_) return fit_unscaled(variance_factor);
+  return scaled_ ? walk<true>(variance_factor, log_row_scale_sum) : walk<false>(variance_factor, 0.0);
+}
+
+// One walk up the tree. For each subtree A with the edge t above it, A + t 1 1' has
+// 1'(.)^-1 1 = w / (1 + t w) with w = 1' A^-1 1, the determinant of A times (1 + t w), and
+// the negative eigenvalues of A, one more when t < 0 and 1 + t w < 0, one fewer when t > 0
+// and 1 + t w < 0 (the inertia of [[A, 1], [1', -1/t]] counted both ways).
+// For vectors u and v, u' H^-1 v is C(u, v) + w m(u) m(v): w and the weighted means m at the
+// top node, and C the sum over the clades of their children's weighted products of deviations
+// from the clade's weighted means (a clade's mean is its children's means weighted by their
+// weights; its own edge changes its weight, not its mean). C(1, v) = 0, so with s = E^-1 1,
+// mean = m(s y) / m(s) and r = y - mean 1, r' W^-1 r = C(y, s y) - mean C(y, s), the top
+// term being 0; with E the identity it is C(y, y). The values are centred on their plain mean
+// first, so that the contrasts are differences of numbers of the size of the spread.
+template <bool with_scales>
+gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) {
   const int* const parent = tree_.parent.data();
   const double* const value = value_.data();
   const double* const inverse_scale = inverse_scale_.data();
-  const double* const y = y_.data();
   double* const weight_of = weight_.data();
-  sums* const below = below_.data();
-  std::fill(below_.begin(), below_.end(), sums{});
-
-  gls_fit result;
-  result.doubtful = false;
-  // First walk, up the tree: for each subtree A with the edge t above it, A + t 1 1' has
-  // 1'(.)^-1 1 = w / (1 + t w) with w = 1' A^-1 1, the determinant of A times (1 + t w), and
-  // the negative eigenvalues of A, one more when t < 0 and 1 + t w < 0, one fewer when t > 0
-  // and 1 + t w < 0 (the inertia of [[A, 1], [1', -1/t]] counted both ways).
-  determinant_product determinant;
-  int negatives = 0;
-  // Tips first: nothing below them. Then the clades from the last in pre-order to the first,
-  // so that each meets the sums of all its children.
-  const int* const tip_node = tree_.tip_node.data();
-  for (int row = 0; row < n_; ++row) {
-    const int v = tip_node[row];
-    const double edge = value[v] - value[parent[v]];
-    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
-      result.doubtful = true;
-      return result;
-    }
-    const double weight = 1.0 / edge;
-    const double ones = inverse_scale[row] * weight;
-    sums& up = below[parent[v]];
-    weight_of[v] = weight;
-    up.weight += weight;
-    up.magnitude += std::fabs(weight);
-    up.ones += ones;
-    up.values += ones * y[row];
-    if (edge < 0.0) ++negatives;
-    determinant.multiply(edge);
-  }
-  const int* const internal_node = tree_.internal_node.data();
-  const std::size_t internal_count = tree_.internal_node.size();
-  for (std::size_t k = internal_count; k-- > 1;) {
-    const int v = internal_node[k];
-    const double edge = value[v] - value[parent[v]];
-    const sums& own = below[v];
-    const double change = edge * own.weight;
-    const double factor = 1.0 + change;
-    if (!(std::fabs(own.weight) > doubtful_fraction * own.magnitude) ||
-        !(std::fabs(factor) > doubtful_fraction * (1.0 + std::fabs(change)))) {
-      result.doubtful = true;
-      return result;
-    }
-    const double inverse = 1.0 / factor;
-    const double weight = own.weight * inverse;
-    sums& up = below[parent[v]];
-    weight_of[v] = weight;
-    up.weight += weight;
-    up.magnitude += std::fabs(weight);
-    up.ones += own.ones * inverse;
-    up.values += own.values * inverse;
-    if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
-    determinant.multiply(factor);
-  }
-  if (!(std::fabs(below[0].weight) > doubtful_fraction * below[0].magnitude)) {
-    result.doubtful = true;
-    return result;
-  }
-  if (negatives != 0) return result;  // not positive definite: no likelihood
-  const double log_determinant = determinant.logarithm();
-  result.factored = true;
-  result.mean = below[0].values / below[0].ones;
-
-  // Second walk: r' H^-1 (E^-1 r) as a sum of contrasts. Each subtree's weighted mean of r (and
-  // of E^-1 r) is its children's means weighted by their weights; each node adds its
-  // children's weighted products of deviations from its means, and the top node's own means
-  // add their weighted product. With E the identity the two means are one.
-  const int* const child_begin = tree_.child_begin.data();
-  const int* const child_list = tree_.child_list.data();
-  double* const residual_mean = residual_mean_.data();
-  double* const scaled_mean = scaled_mean_.data();
-  double quadratic = 0.0;
-  for (int row = 0; row < n_; ++row) {
-    const int v = tip_node[row];
-    const double residual = y[row] - result.mean;
-    residual_mean[v] = residual;
-    if (scaled_) scaled_mean[v] = inverse_scale[row] * residual;
-  }
-  for (std::size_t k = internal_count; k-- > 0;) {
-    const int v = internal_node[k];
-    const int* const first = child_list + child_begin[v];
-    const int* const last = child_list + child_begin[v + 1];
-    const double inverse = 1.0 / below[v].weight;
-    double residual_sum = 0.0;
-    for (const int* c = first; c != last; ++c) residual_sum += weight_of[*c] * residual_mean[*c];
-    const double mean = residual_sum * inverse;
-    residual_mean[v] = mean;
-    double contrasts = 0.0;
-    if (!scaled_) {
-      for (const int* c = first; c != last; ++c) {
-        const double deviation = residual_mean[*c] - mean;
-        contrasts += weight_of[*c] * deviation * deviation;
-      }
-    } else {
-      double scaled_sum = 0.0;
-      for (const int* c = first; c != last; ++c) scaled_sum += weight_of[*c] * scaled_mean[*c];
-      const double scaled = scaled_sum * inverse;
-      scaled_mean[v] = scaled;
-      for (const int* c = first; c != last; ++c)
-        contrasts += weight_of[*c] * (residual_mean[*c] - mean) * (scaled_mean[*c] - scaled);
-    }
-    quadratic += contrasts;
-  }
-  quadratic += below[0].weight * residual_mean[0] * (scaled_ ? scaled_mean[0] : residual_mean[0]);
-  result.variance = variance_factor * quadratic;
-  if (!(result.variance > 0.0)) return result;
-  result.has_likelihood = true;
-  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_row_scale_sum + log_determinant);
-  return result;
-}
-
-// With E the identity the contrasts of r = y - mean are those of y, since a subtree's
-// weighted mean moves with every value alike: one walk gives the weights, the determinant, the
-// means and the contrasts. The values are centred on their plain mean first, so that the
-// contrasts are differences of numbers of the size of the spread, not of the values.
-gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
-  const int* const parent = tree_.parent.data();
-  const double* const value = value_.data();
-  double* const weight_of = weight_.data();
-  double* const mean_of = residual_mean_.data();
+  double* const mean_of = mean_.data();          // m(y)
+  double* const scaled_mean_of = scaled_mean_.data();  // m(s y)
+  double* const scale_mean_of = scale_mean_.data();    // m(s)
   gls_fit result;
   result.doubtful = false;
   determinant_product determinant;
@@ -303,42 +212,68 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
       return result;
     }
     weight_of[v] = 1.0 / edge;
-    mean_of[v] = centred_[static_cast<std::size_t>(row)];
+    const double centred = centred_[static_cast<std::size_t>(row)];
+    mean_of[v] = centred;
+    if (with_scales) {
+      scaled_mean_of[v] = inverse_scale[row] * centred;
+      scale_mean_of[v] = inverse_scale[row];
+    }
     if (edge < 0.0) ++negatives;
     determinant.multiply(edge);
   }
-  // The clades from the last in pre-order to the first, each after all of its children: a
-  // clade's weight is its children's, changed by its own edge; its mean is its children's
-  // weighted mean, which its edge does not change.
   const int* const internal_node = tree_.internal_node.data();
   const int* const child_begin = tree_.child_begin.data();
   const int* const child_list = tree_.child_list.data();
-  double quadratic = 0.0;
-  for (std::size_t k = tree_.internal_node.size(); k-- > 0;) {
+  double contrasts = 0.0;        // C(y, y), or C(y, s y)
+  double scale_contrasts = 0.0;  // C(y, s)
+  const std::size_t internal_count = tree_.internal_node.size();
+  for (std::size_t k = 0; k < internal_count; ++k) {
     const int v = internal_node[k];
     const int* const first = child_list + child_begin[v];
     const int* const last = child_list + child_begin[v + 1];
     double weight = 0.0;
     double magnitude = 0.0;
-    double weighted_sum = 0.0;
+    double sum = 0.0;
+    double scaled_sum = 0.0;
+    double scale_sum = 0.0;
     for (const int* c = first; c != last; ++c) {
-      weight += weight_of[*c];
-      magnitude += std::fabs(weight_of[*c]);
-      weighted_sum += weight_of[*c] * mean_of[*c];
+      const double w = weight_of[*c];
+      weight += w;
+      magnitude += std::fabs(w);
+      sum += w * mean_of[*c];
+      if (with_scales) {
+        scaled_sum += w * scaled_mean_of[*c];
+        scale_sum += w * scale_mean_of[*c];
+      }
     }
     if (!(std::fabs(weight) > doubtful_fraction * magnitude)) {
       result.doubtful = true;
       return result;
     }
-    const double mean = weighted_sum / weight;
-    double contrasts = 0.0;
-    for (const int* c = first; c != last; ++c) {
-      const double deviation = mean_of[*c] - mean;
-      contrasts += weight_of[*c] * deviation * deviation;
-    }
-    quadratic += contrasts;
+    const double inverse = 1.0 / weight;
+    const double mean = sum * inverse;
     mean_of[v] = mean;
-    if (k == 0) break;  // the top node has no edge
+    double own_contrasts = 0.0;
+    if (with_scales) {
+      const double scaled_mean = scaled_sum * inverse;
+      const double scale_mean = scale_sum * inverse;
+      scaled_mean_of[v] = scaled_mean;
+      scale_mean_of[v] = scale_mean;
+      double own_scale_contrasts = 0.0;
+      for (const int* c = first; c != last; ++c) {
+        const double deviation = weight_of[*c] * (mean_of[*c] - mean);
+        own_contrasts += deviation * (scaled_mean_of[*c] - scaled_mean);
+        own_scale_contrasts += deviation * (scale_mean_of[*c] - scale_mean);
+      }
+      scale_contrasts += own_scale_contrasts;
+    } else {
+      for (const int* c = first; c != last; ++c) {
+        const double deviation = mean_of[*c] - mean;
+        own_contrasts += weight_of[*c] * deviation * deviation;
+      }
+    }
+    contrasts += own_contrasts;
+    if (v == 0) break;  // the top node, the last, has no edge
     const double edge = value[v] - value[parent[v]];
     const double change = edge * weight;
     const double factor = 1.0 + change;
@@ -352,12 +287,14 @@ gls_fit tree_gls_fitter::fit_unscaled(double variance_factor) {
   }
   if (negatives != 0) return result;  // not positive definite: no likelihood
   result.factored = true;
-  result.mean = mean_of[0] + centre_;
+  const double centred_mean = with_scales ? scaled_mean_of[0] / scale_mean_of[0] : mean_of[0];
+  result.mean = centred_mean + centre_;
+  const double quadratic = with_scales ? contrasts - centred_mean * scale_contrasts : contrasts;
   result.variance = variance_factor * quadratic;
   if (!(result.variance > 0.0)) return result;
   result.has_likelihood = true;
-  const double log_determinant = determinant.logarithm();
-  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
+  result.log_likelihood =
+      gaussian_log_likelihood(quadratic, result.variance, n_, log_row_scale_sum + determinant.logarithm());
   return result;
 }
 

@@ -23,8 +23,9 @@ namespace heartwood {
 // - tip_row[v] is the row of tip v in the covariance matrix (tips numbered in the text's
 //   order, 0 upwards), -1 for an internal node; every internal node has at least one child
 //   and no tip has one; children of v are child_list[child_begin[v] ... child_begin[v + 1] - 1];
-// - tip_node[i] is the node of row i; internal_node lists the internal nodes in pre-order, the
-//   top node first;
+// - tip_node[i] is the node of row i; internal_node lists the internal nodes by their height
+//   (the edges down to the deepest tip below), lowest first, so every clade comes after its
+//   children and the top node comes last;
 // - every length, read as the covariance matrix reads it (six significant digits, then single
 //   precision), is finite and not negative;
 // - for an internal node, depth[v] is the sum of the lengths of the internal nodes from below
@@ -68,7 +69,7 @@ class tree_gls_fitter {
   // The node values, one per node of the tree; the caller fills them before each fit.
   double* node_values() { return value_.data(); }
   // 1 / E(i, i) per tip row, 1 until the caller changes them through this pointer; a fitter
-  // that never hands it out takes E as the identity and fits in one walk.
+  // that never hands it out takes E as the identity and skips the scaled means.
   double* inverse_row_scales() {
     scaled_ = true;
     return inverse_scale_.data();
@@ -78,10 +79,10 @@ class tree_gls_fitter {
   // and the log-likelihood Q - (n/2) ln(6.2831853 variance) - (1/2) ln det W, with
   // Q = -r' W^-1 r / (2 variance) and ln det W = log_row_scale_sum + ln det H, where
   // log_row_scale_sum is the sum of ln E(i, i).
-  // The walk goes up the tree adding one node's edge at a time to the covariance of the tips
+  // One walk goes up the tree adding one node's edge at a time to the covariance of the tips
   // below it (a rank-one change), which also counts the negative eigenvalues of H exactly;
-  // r' W^-1 r is a sum of contrasts, each clade's children's weighted squared deviations
-  // from its weighted mean, so that no large terms cancel.
+  // r' W^-1 r is a sum of contrasts, each clade's children's weighted products of deviations
+  // from its weighted means, so that no large terms cancel.
   // The fit is `doubtful` when an edge or a rank-one change comes so near to making its
   // matrix singular that rounding decides; the caller then asks the matrix. A fit whose H is
   // not positive definite is not `factored` and has no likelihood.
@@ -93,25 +94,16 @@ class tree_gls_fitter {
   std::vector<double> y_;
   std::vector<double> value_;
   std::vector<double> inverse_scale_;
-  // Sums over a node's children: of their weights 1' A^-1 1 (edges included), of the weights'
-  // magnitudes, and of 1' A^-1 (E^-1 1) and 1' A^-1 (E^-1 y).
-  struct sums {
-    double weight = 0.0;
-    double magnitude = 0.0;
-    double ones = 0.0;
-    double values = 0.0;
-  };
-  // The fit when E is the identity: one walk.
-  gls_fit fit_unscaled(double variance_factor);
+  template <bool with_scales>
+  gls_fit walk(double variance_factor, double log_row_scale_sum);
 
-  bool scaled_ = false;           // true once the caller has asked for the row scales
-  double centre_ = 0.0;           // the plain mean of y, and y less it
+  bool scaled_ = false;             // true once the caller has asked for the row scales
+  double centre_ = 0.0;             // the plain mean of y, and y less it
   std::vector<double> centred_;
-  std::vector<double> weight_;    // each node's weight, its own edge included
-  std::vector<sums> below_;
-  std::vector<double> residual_mean_;  // weighted means of r (of y, centred, without row
-                                       // scales) and of E^-1 r in each subtree
-  std::vector<double> scaled_mean_;
+  std::vector<double> weight_;      // each node's weight 1' A^-1 1, its own edge included
+  std::vector<double> mean_;        // each subtree's weighted means of the centred y,
+  std::vector<double> scaled_mean_;  // of E^-1 times it,
+  std::vector<double> scale_mean_;   // and of E^-1 1
 };
 
 // A lambda search's points on the tree: the covariance of every internal node multiplied by

@@ -203,6 +203,12 @@ TEST(TreeGls, WholeSelectionSearchesAgreeWithTheMatrix) {
     EXPECT_EQ(on_tree, on_matrix);
     expect_same_grid(tree_report, matrix_report, 1);
   }
+  // A tip on an edge of length 0 is doubtful at every point: each goes to the matrix.
+  const phylogeny t = tree_from("((a:0,b:1):1,c:2);");
+  const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});
+  const std::string tree_report = capture_report([&] { t.estimate_selection(y, true); });
+  const std::string matrix_report = capture_report([&] { search_selection(y, t.covariance_matrix(), 1.5, 0.00001, true); });
+  EXPECT_EQ(tree_report, matrix_report);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ gls_fit gls_fitter::fit(double variance_factor) {
   return result;
 }
 
-lambda_spectrum_fitter::lambda_spectrum_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
+lambda_eigen_fitter::lambda_eigen_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
     : n_(v.Nrows()) {
   if (v.Ncols() != n_ || y.Nrows() != n_ || n_ == 0) return;
   std::vector<double> root(static_cast<std::size_t>(n_));
@@ -233,7 +233,7 @@ lambda_spectrum_fitter::lambda_spectrum_fitter(const NEWMAT::ColumnVector& y, co
   usable_ = true;
 }
 
-gls_fit lambda_spectrum_fitter::fit_at(double lambda, double variance_factor) {
+gls_fit lambda_eigen_fitter::fit_at(double lambda, double variance_factor) {
   const std::size_t n = static_cast<std::size_t>(n_);
   gls_fit result;
   result.doubtful = false;

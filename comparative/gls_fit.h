@@ -76,9 +76,9 @@ class gls_fitter {
 // forms are sums over the rotated ones and y.
 // Invariant: when usable(), the eigenvalues and the rotated vectors Q' D^-1/2 1 and
 // Q' D^-1/2 y are those of the matrix and y given at construction.
-class lambda_spectrum_fitter {
+class lambda_eigen_fitter {
  public:
-  lambda_spectrum_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v);
+  lambda_eigen_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v);
 
   // False when V is not exactly symmetric, has a diagonal element that is not positive and
   // finite, or its eigenvalues are not finite: such a V is for the matrix fit alone.

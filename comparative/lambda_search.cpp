@@ -279,8 +279,8 @@ double selection_grid(double upper, double step, bool verbose, fit_type fit_at, 
 double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
   require_finite_bound("search_lambda", start, upper + 0.0001);
   require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  lambda_spectrum_fitter spectrum(y, v);
-  if (!spectrum.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
+  lambda_eigen_fitter eigen(y, v);
+  if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
   const double variance_factor = 1.0 / (y.Nrows() - 1.0);
   std::optional<lambda_matrix_route> matrix;
   auto matrix_route = [&]() -> lambda_matrix_route& {
@@ -290,7 +290,7 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
   return lambda_grid(
       upper, start, verbose,
       [&](double lambda) {
-        const gls_fit fit = spectrum.fit_at(lambda, variance_factor);
+        const gls_fit fit = eigen.fit_at(lambda, variance_factor);
         return fit.doubtful ? matrix_route().fit_at(lambda) : fit;
       },
       [&](double lambda) { return matrix_route().by_estimators(lambda); });

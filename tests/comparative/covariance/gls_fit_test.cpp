@@ -181,7 +181,7 @@ TEST(GlsEstimators, MatrixErrorsPropagate) {
 
 // Symmetric matrices to fit through their eigendecomposition: trees' covariance matrices
 // (ultrametric ones with short tips), and random positive-definite matrices of no tree.
-std::vector<NEWMAT::Matrix> spectrum_cases() {
+std::vector<NEWMAT::Matrix> eigen_cases() {
   std::vector<NEWMAT::Matrix> cases;
   cases.push_back(tree_from(random_newick(30, 1, {true})).covariance_matrix());
   cases.push_back(tree_from(random_newick(17, 2, {false, 0.1, 0.3, 0.1})).covariance_matrix());
@@ -202,17 +202,17 @@ std::vector<NEWMAT::Matrix> spectrum_cases() {
   return cases;
 }
 
-TEST(LambdaSpectrum, PointsAgreeWithTheMatrixFit) {
+TEST(LambdaEigen, PointsAgreeWithTheMatrixFit) {
   int compared = 0;
-  for (const NEWMAT::Matrix& v : spectrum_cases()) {
+  for (const NEWMAT::Matrix& v : eigen_cases()) {
     const int n = v.Nrows();
     SCOPED_TRACE(n);
     const NEWMAT::ColumnVector y = random_trait(n, 40 + n);
-    lambda_spectrum_fitter spectrum(y, v);
-    ASSERT_TRUE(spectrum.usable());
+    lambda_eigen_fitter eigen(y, v);
+    ASSERT_TRUE(eigen.usable());
     for (double lambda : {-1.1, -0.3, 0.0, 0.0001, 0.5, 0.9999999999999062, 1.0, 1.0839, 1.1000999999998953, 2.5}) {
       SCOPED_TRACE(lambda);
-      const gls_fit fast = spectrum.fit_at(lambda, 1.0 / (n - 1.0));
+      const gls_fit fast = eigen.fit_at(lambda, 1.0 / (n - 1.0));
       const gls_fit reference = fit_of(y, lambda_transform(v, lambda), 1.0 / (n - 1.0));
       if (fast.doubtful) continue;  // the search asks the matrix for these
       ++compared;
@@ -227,21 +227,21 @@ TEST(LambdaSpectrum, PointsAgreeWithTheMatrixFit) {
   EXPECT_GT(compared, 40);
 }
 
-TEST(LambdaSpectrum, MatricesLeftToTheMatrixFit) {
+TEST(LambdaEigen, MatricesLeftToTheMatrixFit) {
   const NEWMAT::ColumnVector y = column({1, 4, 2});
-  EXPECT_FALSE(lambda_spectrum_fitter(y, square_matrix({{2, 1, 0}, {1.5, 2, 0}, {0, 0, 1}})).usable());  // not symmetric
-  EXPECT_FALSE(lambda_spectrum_fitter(y, square_matrix({{2, 1, 0}, {1, 0, 0}, {0, 0, 1}})).usable());    // a zero variance
-  EXPECT_FALSE(lambda_spectrum_fitter(y, square_matrix({{2, 1, 0}, {1, -1, 0}, {0, 0, 1}})).usable());   // a negative one
-  EXPECT_TRUE(lambda_spectrum_fitter(y, square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}})).usable());
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1.5, 2, 0}, {0, 0, 1}})).usable());  // not symmetric
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, 0, 0}, {0, 0, 1}})).usable());    // a zero variance
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, -1, 0}, {0, 0, 1}})).usable());   // a negative one
+  EXPECT_TRUE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}})).usable());
   // Exactly singular at lambda = 1 (two equal rows): doubtful there, so the matrix decides.
-  lambda_spectrum_fitter equal_rows(y, square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}));
+  lambda_eigen_fitter equal_rows(y, square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}));
   ASSERT_TRUE(equal_rows.usable());
   EXPECT_TRUE(equal_rows.fit_at(1.0, 0.5).doubtful);
   EXPECT_FALSE(equal_rows.fit_at(0.5, 0.5).doubtful);
 }
 
-TEST(LambdaSpectrum, WholeSearchesAgreeWithTheMatrix) {
-  for (const NEWMAT::Matrix& v : spectrum_cases()) {
+TEST(LambdaEigen, WholeSearchesAgreeWithTheMatrix) {
+  for (const NEWMAT::Matrix& v : eigen_cases()) {
     const int n = v.Nrows();
     SCOPED_TRACE(n);
     const NEWMAT::ColumnVector y = random_trait(n, 50 + n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <unordered_set>
 
@@ -19,24 +20,8 @@ using node_type = node_tree::node_type;
 // may be the rounding residue of an exactly singular matrix.
 constexpr double doubtful_fraction = 1e-9;
 
-// The magnitude of a product of many factors, kept within range by taking out powers of two,
-// so that its logarithm needs one call at the end.
-class determinant_product {
- public:
-  void multiply(double factor) {
-    mantissa_ *= std::fabs(factor);
-    if (!(mantissa_ > 0x1p-500 && mantissa_ < 0x1p500)) {
-      int exponent = 0;
-      mantissa_ = std::frexp(mantissa_, &exponent);
-      exponent_ += exponent;
-    }
-  }
-  double logarithm() const { return std::log(mantissa_) + exponent_ * 0.69314718055994530942; }
-
- private:
-  double mantissa_ = 1.0;
-  long exponent_ = 0;
-};
+// The weight of a node whose value is pinned: a tip on an edge of length 0.
+constexpr double pinned = std::numeric_limits<double>::infinity();
 
 bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
 
@@ -190,6 +175,53 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
 // mean = m(s y) / m(s) and r = y - mean 1, r' W^-1 r = C(y, s y) - mean C(y, s), the top
 // term being 0; with E the identity it is C(y, y). The values are centred on their plain mean
 // first, so that the contrasts are differences of numbers of the size of the spread.
+// A clade one of whose children is pinned (a tip on an edge of length 0, or a clade pinned by
+// one below it on edges of length 0): its means are that child's, its other children's
+// contrasts are taken from them, and the pinned child's own deviation is 0. As the pinned
+// weight grows without bound, the clade's weight above an edge t > 0 tends to 1 / t and the
+// pinned tip's length times the clade's factor 1 + t w tends to t; over an edge of length 0
+// the clade is pinned in turn. False when the clade is the top node (a tip of variance 0) or
+// its edge is negative or so short that rounding decides.
+template <bool with_scales>
+bool tree_gls_fitter::pin_clade(int v, int pinned_child, double& contrasts, double& scale_contrasts,
+                                determinant_product& determinant) {
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  double* const weight_of = weight_.data();
+  double* const mean_of = mean_.data();
+  double* const scaled_mean_of = scaled_mean_.data();
+  double* const scale_mean_of = scale_mean_.data();
+  const double mean = mean_of[pinned_child];
+  const double scaled_mean = scaled_mean_of[pinned_child];
+  const double scale_mean = scale_mean_of[pinned_child];
+  for (const int* c = child_list + child_begin[v]; c != child_list + child_begin[v + 1]; ++c) {
+    if (*c == pinned_child) continue;
+    const double deviation = weight_of[*c] * (mean_of[*c] - mean);
+    if (with_scales) {
+      contrasts += deviation * (scaled_mean_of[*c] - scaled_mean);
+      scale_contrasts += deviation * (scale_mean_of[*c] - scale_mean);
+    } else {
+      contrasts += deviation * (mean_of[*c] - mean);
+    }
+  }
+  mean_of[v] = mean;
+  if (with_scales) {
+    scaled_mean_of[v] = scaled_mean;
+    scale_mean_of[v] = scale_mean;
+  }
+  if (v == 0) return false;
+  const double* const value = value_.data();
+  const double edge = value[v] - value[tree_.parent[static_cast<std::size_t>(v)]];
+  if (edge == 0.0) {
+    weight_of[v] = pinned;
+    return true;
+  }
+  if (!(edge > doubtful_fraction * std::fabs(value[v]))) return false;
+  weight_of[v] = 1.0 / edge;
+  determinant.multiply(edge);
+  return true;
+}
+
 template <bool with_scales>
 gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) {
   const int* const parent = tree_.parent.data();
@@ -207,17 +239,21 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
   for (int row = 0; row < n_; ++row) {
     const int v = tip_node[row];
     const double edge = value[v] - value[parent[v]];
-    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
-      result.doubtful = true;
-      return result;
-    }
-    weight_of[v] = 1.0 / edge;
     const double centred = centred_[static_cast<std::size_t>(row)];
     mean_of[v] = centred;
     if (with_scales) {
       scaled_mean_of[v] = inverse_scale[row] * centred;
       scale_mean_of[v] = inverse_scale[row];
     }
+    if (edge == 0.0) {
+      weight_of[v] = pinned;
+      continue;
+    }
+    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
+      result.doubtful = true;
+      return result;
+    }
+    weight_of[v] = 1.0 / edge;
     if (edge < 0.0) ++negatives;
     determinant.multiply(edge);
   }
@@ -236,8 +272,17 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
     double sum = 0.0;
     double scaled_sum = 0.0;
     double scale_sum = 0.0;
+    int pinned_child = -1;
     for (const int* c = first; c != last; ++c) {
       const double w = weight_of[*c];
+      if (w == pinned) {
+        if (pinned_child >= 0) {  // two values pinned to one node: singular
+          result.doubtful = true;
+          return result;
+        }
+        pinned_child = *c;
+        continue;
+      }
       weight += w;
       magnitude += std::fabs(w);
       sum += w * mean_of[*c];
@@ -245,6 +290,13 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
         scaled_sum += w * scaled_mean_of[*c];
         scale_sum += w * scale_mean_of[*c];
       }
+    }
+    if (pinned_child >= 0) {
+      if (!pin_clade<with_scales>(v, pinned_child, contrasts, scale_contrasts, determinant)) {
+        result.doubtful = true;
+        return result;
+      }
+      continue;
     }
     if (!(std::fabs(weight) > doubtful_fraction * magnitude)) {
       result.doubtful = true;

@@ -9,6 +9,7 @@
 
 #include <newmat/newmat.h>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,25 @@ std::optional<gls_tree> gls_tree_of(const phylogeny& t);
 // is proved against.
 NEWMAT::Matrix covariance_of(const gls_tree& tree);
 
+// The magnitude of a product of many factors, kept within range by taking out powers of two,
+// so that its logarithm needs one call at the end.
+class determinant_product {
+ public:
+  void multiply(double factor) {
+    mantissa_ *= std::fabs(factor);
+    if (!(mantissa_ > 0x1p-500 && mantissa_ < 0x1p500)) {
+      int exponent = 0;
+      mantissa_ = std::frexp(mantissa_, &exponent);
+      exponent_ += exponent;
+    }
+  }
+  double logarithm() const { return std::log(mantissa_) + exponent_ * 0.69314718055994530942; }
+
+ private:
+  double mantissa_ = 1.0;
+  long exponent_ = 0;
+};
+
 // Fits y = mean + error with the covariance W = E H of one grid point, where H is the tree
 // covariance whose node values the caller gives (H(i, j) = value of the most recent common
 // ancestor of tips i and j, H(i, i) = value of tip i, 0 at the top node) and E is diagonal
@@ -96,6 +116,8 @@ class tree_gls_fitter {
   std::vector<double> inverse_scale_;
   template <bool with_scales>
   gls_fit walk(double variance_factor, double log_row_scale_sum);
+  template <bool with_scales>
+  bool pin_clade(int v, int pinned_child, double& contrasts, double& scale_contrasts, determinant_product& determinant);
 
   bool scaled_ = false;             // true once the caller has asked for the row scales
   double centre_ = 0.0;             // the plain mean of y, and y less it

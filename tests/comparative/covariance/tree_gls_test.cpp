@@ -174,6 +174,45 @@ TEST(TreeGls, NegativeEdgesAndPositiveDefiniteness) {
   }
 }
 
+// A tip on an edge of length 0 pins its clade's value: the fit takes the limit instead of
+// dividing by 0. Two pinned values on one node, or a pinned tip on the top node, make the
+// matrix singular: the fit is then doubtful and the matrix decides.
+TEST(TreeGls, TipsOnEdgesOfLengthZero) {
+  struct case_type {
+    const char* newick;
+    double lambda;
+    bool doubtful;
+  };
+  const case_type cases[] = {
+      {"((a:0,b:1):1,c:2);", 1.0, false},
+      {"(((a:0,b:1):0,c:1):1,d:2);", 1.0, false},  // pinned through a clade on an edge of length 0
+      {"(((a:0,b:1):0,c:1):1,(d:0,e:3):2);", 1.0, false},
+      {"((a:0,b:0):1,c:1);", 1.0, true},
+      {"((a:1,b:1):1,c:0);", 0.5, true},
+      {"(((a:0,b:1):0,c:0):1,d:2);", 1.0, true},
+  };
+  for (const case_type& c : cases) {
+    SCOPED_TRACE(c.newick);
+    const phylogeny t = tree_from(c.newick);
+    const std::optional<gls_tree> tree = gls_tree_of(t);
+    ASSERT_TRUE(tree.has_value());
+    const NEWMAT::ColumnVector y = random_trait(tree->tips, 77);
+    const NEWMAT::Matrix v = t.covariance_matrix();
+    tree_lambda_fitter lambda(*tree, y);
+    const gls_fit on_tree = lambda.fit_at(c.lambda);
+    EXPECT_EQ(on_tree.doubtful, c.doubtful);
+    if (!c.doubtful) {
+      expect_same_fit(on_tree, matrix_fit(y, lambda_transform(v, c.lambda), 1.0 / (tree->tips - 1.0)));
+      tree_selection_fitter selection(*tree, y);
+      for (double alpha : {0.05, 0.3, 1.5}) {
+        const gls_fit selected = selection.fit_at(alpha);
+        EXPECT_FALSE(selected.doubtful);
+        expect_same_fit(selected, matrix_fit(y, ou_covariance(v, alpha), 1.0 / tree->tips));
+      }
+    }
+  }
+}
+
 TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
   for (const random_case& c : random_cases)
     for (unsigned seed = 1; seed <= 2; ++seed) {
@@ -203,12 +242,12 @@ TEST(TreeGls, WholeSelectionSearchesAgreeWithTheMatrix) {
     EXPECT_EQ(on_tree, on_matrix);
     expect_same_grid(tree_report, matrix_report, 1);
   }
-  // A tip on an edge of length 0 is doubtful at every point: each goes to the matrix.
+  // A tip on an edge of length 0, fitted on the tree.
   const phylogeny t = tree_from("((a:0,b:1):1,c:2);");
   const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});
   const std::string tree_report = capture_report([&] { t.estimate_selection(y, true); });
   const std::string matrix_report = capture_report([&] { search_selection(y, t.covariance_matrix(), 1.5, 0.00001, true); });
-  EXPECT_EQ(tree_report, matrix_report);
+  expect_same_grid(tree_report, matrix_report, 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The lambda and selection-strength grid searches and their tree drivers. Each grid point's
-// matrix is built straight into the fitter's buffer and factored once for its mean, variance,
-// determinant and log-likelihood.
+// The lambda and selection-strength grid searches and their tree drivers: the grids, their
+// reports, and the routes that fit their points (on the tree, through an eigendecomposition,
+// or with each point's matrix built straight into a fitter's buffer and factored once).
 #include "comparative/lambda_search.h"
 
 #include "comparative/gls_fit.h"

@@ -3,6 +3,13 @@
 // generalised-least-squares estimators they are built from. The tree drivers estimate_lambda
 // and estimate_selection are members of phylogeny.
 //
+// Every grid point's fit is that of the point's own matrix, to rounding; only its route
+// differs. The tree drivers fit each point on the tree (comparative/tree_gls.h) when the
+// tree's covariance matrix is the covariance of its shape, search_lambda fits a symmetric
+// matrix with a positive diagonal through one eigendecomposition, and every other point is
+// factored on its own. A point whose fit rounding could decide goes to its matrix, so a
+// singular matrix raises the matrix library's exception where it always has.
+//
 // y holds one trait value per tip, in the order of the covariance matrix's rows. Matrix
 // errors (sizes that do not fit, a singular matrix in the single estimators) are the matrix
 // library's exceptions and propagate.

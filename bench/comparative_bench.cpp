@@ -1,6 +1,8 @@
-// Benchmarks of the covariance-matrix methods: the lambda search on trees of 32 and 128 tips,
-// one of its grid points against the three separately inverting estimators it replaces, and
-// the covariance matrix of larger trees.
+// Benchmarks of the covariance-matrix methods: the lambda and selection-strength searches on
+// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on a matrix
+// (through its eigendecomposition, and the reference that factors every point's matrix), one
+// matrix grid point against the three separately inverting estimators it replaces, and the
+// covariance matrix of larger trees.
 #include "comparative/covariance_matrix.h"
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
@@ -8,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <streambuf>
 #include <string>
@@ -22,13 +26,51 @@ phylogeny random_tree(int tips, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> hundredths(10, 100);
   std::vector<std::string> subtrees;
-  for (int i = 0; i < tips; ++i) subtrees.push_back("t" + std::to_string(i) + ":" + std::to_string(hundredths(random) / 100.0));
+  for (int i = 0; i < tips; ++i) subtrees.push_back(std::string("t").append(std::to_string(i)).append(":").append(std::to_string(hundredths(random) / 100.0)));
   while (subtrees.size() > 1) {
     const std::size_t at = random() % (subtrees.size() - 1);
     subtrees[at] = "(" + subtrees[at] + "," + subtrees[at + 1] + "):" + std::to_string(hundredths(random) / 100.0);
     subtrees.erase(subtrees.begin() + static_cast<long>(at) + 1);
   }
   return phylogeny().parse_newick("(" + subtrees.front() + ");");
+}
+
+// A coalescent tree: lineages merge two at a time after exponential waits with rate k(k - 1)/2,
+// so every tip stands at height 0; lengths are written with ten significant digits.
+phylogeny coalescent_tree(int tips, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> lineages;
+  std::vector<double> heights;
+  for (int i = 0; i < tips; ++i) {
+    lineages.push_back(std::string("t").append(std::to_string(i)));
+    heights.push_back(0.0);
+  }
+  double now = 0.0;
+  auto edge = [](double length) {
+    char text[32];
+    std::snprintf(text, sizeof text, ":%.10g", length);
+    return std::string(text);
+  };
+  while (lineages.size() > 1) {
+    const double k = static_cast<double>(lineages.size());
+    now += std::exponential_distribution<double>(k * (k - 1.0) / 2.0)(random);
+    const std::size_t a = random() % lineages.size();
+    std::size_t b = random() % (lineages.size() - 1);
+    if (b >= a) ++b;
+    std::string joined = "(";
+    joined += lineages[a];
+    joined += edge(now - heights[a]);
+    joined += ',';
+    joined += lineages[b];
+    joined += edge(now - heights[b]);
+    joined += ')';
+    const std::size_t low = std::min(a, b), high = std::max(a, b);
+    lineages[low] = joined;
+    heights[low] = now;
+    lineages.erase(lineages.begin() + static_cast<long>(high));
+    heights.erase(heights.begin() + static_cast<long>(high));
+  }
+  return phylogeny().parse_newick("(" + lineages.front() + ");");
 }
 
 NEWMAT::ColumnVector random_trait(int tips, unsigned seed) {
@@ -46,16 +88,50 @@ class null_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-void estimate_lambda(benchmark::State& state) {
-  const int tips = static_cast<int>(state.range(0));
-  const phylogeny tree = random_tree(tips, 11);
-  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+// Runs `search` with the report lines swallowed.
+template <class search_type>
+void run_quietly(benchmark::State& state, search_type search) {
   null_buffer sink;
   std::streambuf* const previous = heartwood::report_stream().rdbuf(&sink);
-  for (auto _ : state) benchmark::DoNotOptimize(tree.estimate_lambda(y, false));
+  for (auto _ : state) benchmark::DoNotOptimize(search());
   heartwood::report_stream().rdbuf(previous);
 }
-BENCHMARK(estimate_lambda)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The whole lambda search (11,002 grid points) on a coalescent tree, fitted on the tree.
+void estimate_lambda(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const phylogeny tree = coalescent_tree(tips, 11);
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  run_quietly(state, [&] { return tree.estimate_lambda(y, false); });
+}
+BENCHMARK(estimate_lambda)->Arg(128)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The whole selection search (150,000 grid points) on a coalescent tree, fitted on the tree.
+void estimate_selection(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const phylogeny tree = coalescent_tree(tips, 21);
+  const NEWMAT::ColumnVector y = random_trait(tips, 22);
+  run_quietly(state, [&] { return tree.estimate_selection(y, false); });
+}
+BENCHMARK(estimate_selection)->Arg(64)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The lambda search through the matrix, as for a tree whose names its matrix cannot take.
+void search_lambda_on_matrix(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::Matrix v = coalescent_tree(tips, 11).covariance_matrix();
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  run_quietly(state, [&] { return heartwood::search_lambda(y, v, 1.1, 0.0, false); });
+}
+BENCHMARK(search_lambda_on_matrix)->Arg(128)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The reference: every grid point's matrix built and factored on its own.
+void search_lambda_through_matrix(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::Matrix v = coalescent_tree(tips, 11).covariance_matrix();
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  run_quietly(state, [&] { return heartwood::search_lambda_through_matrix(y, v, 1.1, 0.0, false); });
+}
+BENCHMARK(search_lambda_through_matrix)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // One grid point: the transformed matrix factored once for everything.
 void lambda_point_factored(benchmark::State& state) {

@@ -2,9 +2,11 @@
 // with its own inversions through the matrix library, and the two covariance transforms.
 #include "comparative/lambda_search.h"
 
+#include "comparative/gls_fit.h"
 #include "engine/error_reporting.h"
 
 #include <cmath>
+#include <limits>
 
 namespace heartwood {
 namespace {
@@ -28,12 +30,14 @@ NEWMAT::ColumnVector ones_like(const NEWMAT::ColumnVector& y) {
   return ones;
 }
 
-// ln of exp(Q) / sqrt(det V) / (6.2831853 s2)^(n/2), the logarithm taken of the product.
+// Q - (n/2) ln(6.2831853 s2) - (1/2) ln det V, with ln det V summed by the matrix library from
+// its decomposition: a negative determinant gives no number, a zero one an infinite term.
 double log_likelihood_of(double quadratic, double variance, int n, const NEWMAT::Matrix& v) {
-  const double exponent = (-1.0 / (2.0 * variance)) * quadratic;
-  const double scale = 1.0 / std::pow(6.2831853 * variance, n / 2.0);
-  const double front = (1.0 / std::sqrt(v.Determinant())) * scale;
-  return std::log(std::exp(exponent) * front);
+  const NEWMAT::LogAndSign determinant = v.LogDeterminant();
+  double log_determinant = determinant.LogValue();
+  if (determinant.Sign() < 0) log_determinant = std::numeric_limits<double>::quiet_NaN();
+  if (determinant.Sign() == 0) log_determinant = -std::numeric_limits<double>::infinity();
+  return gaussian_log_likelihood(quadratic, variance, n, log_determinant);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // and the log-likelihood of a generalised-least-squares fit of a constant mean.
 #include "comparative/gls_fit.h"
 
+#include <newmat/newmatap.h>
+
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace heartwood {
 namespace {
@@ -15,6 +19,12 @@ namespace {
 constexpr double doubtful_pivot_fraction = 1e-9;
 
 }  // namespace
+
+double gaussian_log_likelihood(double quadratic, double variance, int n, double log_determinant) {
+  if (!(variance > 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double exponent = (-1.0 / (2.0 * variance)) * quadratic;
+  return exponent - (n / 2.0) * std::log(6.2831853 * variance) - 0.5 * log_determinant;
+}
 
 gls_fitter::gls_fitter(const NEWMAT::ColumnVector& y)
     : n_(y.Nrows()),
@@ -176,12 +186,89 @@ gls_fit gls_fitter::fit(double variance_factor) {
   // A Cholesky factor exists only for a positive-definite matrix; the sign decides for LU (the
   // determinant's value itself may underflow or overflow without saying anything about it).
   if (determinant_sign < 0 || !(result.variance > 0.0)) return result;
-  const double determinant = std::exp(log_determinant);
   result.has_likelihood = true;
-  const double exponent = (-1.0 / (2.0 * result.variance)) * quadratic;
-  const double scale = 1.0 / std::pow(6.2831853 * result.variance, n_ / 2.0);
-  const double front = (1.0 / std::sqrt(determinant)) * scale;
-  result.log_likelihood = std::log(std::exp(exponent) * front);
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
+  return result;
+}
+
+lambda_eigen_fitter::lambda_eigen_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
+    : n_(v.Nrows()) {
+  if (v.Ncols() != n_ || y.Nrows() != n_ || n_ == 0) return;
+  std::vector<double> root(static_cast<std::size_t>(n_));
+  for (int i = 1; i <= n_; ++i) {
+    const double d = v(i, i);
+    if (!(d > 0.0) || !std::isfinite(d)) return;
+    root[static_cast<std::size_t>(i) - 1] = std::sqrt(d);
+    log_diagonal_sum_ += std::log(d);
+  }
+  NEWMAT::SymmetricMatrix m(n_);
+  for (int i = 1; i <= n_; ++i)
+    for (int j = 1; j <= i; ++j) {
+      if (!(v(i, j) == v(j, i))) return;
+      m(i, j) = v(i, j) / (root[static_cast<std::size_t>(i) - 1] * root[static_cast<std::size_t>(j) - 1]);
+    }
+  NEWMAT::DiagonalMatrix eigenvalues;
+  NEWMAT::Matrix vectors;
+  NEWMAT::EigenValues(m, eigenvalues, vectors);
+  eigenvalues_.resize(static_cast<std::size_t>(n_));
+  ones_.assign(static_cast<std::size_t>(n_), 0.0);
+  values_.assign(static_cast<std::size_t>(n_), 0.0);
+  inverse_.resize(static_cast<std::size_t>(n_));
+  for (int k = 1; k <= n_; ++k) {
+    const double eigenvalue = eigenvalues(k);
+    if (!std::isfinite(eigenvalue)) return;
+    eigenvalues_[static_cast<std::size_t>(k) - 1] = eigenvalue;
+    largest_magnitude_ = std::fmax(largest_magnitude_, std::fabs(eigenvalue));
+    double ones = 0.0;
+    double values = 0.0;
+    for (int i = 1; i <= n_; ++i) {
+      const double q = vectors(i, k) / root[static_cast<std::size_t>(i) - 1];
+      ones += q;
+      values += q * y(i);
+    }
+    if (!std::isfinite(ones)) return;
+    ones_[static_cast<std::size_t>(k) - 1] = ones;
+    values_[static_cast<std::size_t>(k) - 1] = values;
+  }
+  usable_ = true;
+}
+
+gls_fit lambda_eigen_fitter::fit_at(double lambda, double variance_factor) {
+  const std::size_t n = static_cast<std::size_t>(n_);
+  gls_fit result;
+  result.doubtful = false;
+  // An eigenvalue of M(lambda) carries the rounding of lambda times the largest eigenvalue of
+  // M, besides its own.
+  const double tolerance = doubtful_pivot_fraction * (std::fabs(1.0 - lambda) + std::fabs(lambda) * largest_magnitude_);
+  double ones_weight = 0.0;  // 1' V(lambda)^-1 1
+  double ones_values = 0.0;  // 1' V(lambda)^-1 y
+  double log_determinant = log_diagonal_sum_;
+  int negatives = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double eigenvalue = (1.0 - lambda) + lambda * eigenvalues_[k];
+    if (!(std::fabs(eigenvalue) > tolerance)) {
+      result.doubtful = true;
+      return result;
+    }
+    if (eigenvalue < 0.0) ++negatives;
+    const double inverse = 1.0 / eigenvalue;
+    inverse_[k] = inverse;
+    ones_weight += ones_[k] * ones_[k] * inverse;
+    ones_values += ones_[k] * values_[k] * inverse;
+    log_determinant += std::log(std::fabs(eigenvalue));
+  }
+  if (negatives != 0) return result;  // not positive definite: no likelihood
+  result.factored = true;
+  result.mean = ones_values / ones_weight;
+  double quadratic = 0.0;  // r' V(lambda)^-1 r
+  for (std::size_t k = 0; k < n; ++k) {
+    const double rotated = values_[k] - result.mean * ones_[k];
+    quadratic += rotated * rotated * inverse_[k];
+  }
+  result.variance = variance_factor * quadratic;
+  if (!(result.variance > 0.0)) return result;
+  result.has_likelihood = true;
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
   return result;
 }
 

@@ -1,9 +1,10 @@
-// The lambda and selection-strength grid searches and their tree drivers. Each grid point's
-// matrix is built straight into the fitter's buffer and factored once for its mean, variance,
-// determinant and log-likelihood.
+// The lambda and selection-strength grid searches and their tree drivers: the grids, their
+// reports, and the routes that fit their points (on the tree, through an eigendecomposition,
+// or with each point's matrix built straight into a fitter's buffer and factored once).
 #include "comparative/lambda_search.h"
 
 #include "comparative/gls_fit.h"
+#include "comparative/tree_gls.h"
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
 #include "statistics/distributions.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -45,6 +47,11 @@ void raise_if_singular(const NEWMAT::Matrix& w, const estimator_type& estimator)
   const NEWMAT::CroutMatrix decomposition(w);
   if (decomposition.IsSingular()) estimator();
 }
+
+// The grids of the tree drivers.
+constexpr double upper_of_estimate_lambda = 1.1;
+constexpr double upper_of_estimate_selection = 1.5;
+constexpr double step_of_estimate_selection = 0.00001;
 
 std::vector<double> row_major(const NEWMAT::Matrix& v) {
   const int n = v.Nrows();
@@ -91,30 +98,122 @@ void write_fit_line(std::ostream& report, const char* label, double parameter, c
          << ", ln(L) = " << log_likelihood << std::endl;
 }
 
-}  // namespace
+// The grid points of a lambda search fitted through the matrix: each point's matrix built
+// straight into the fitter's buffer and factored once; a doubtful fit lets the matrix library
+// decide whether the matrix is singular.
+class lambda_matrix_route {
+ public:
+  lambda_matrix_route(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
+      : y_(y), v_(v), n_(static_cast<std::size_t>(v.Nrows())), base_(row_major(v)), fitter_(y),
+        variance_factor_(1.0 / (y.Nrows() - 1.0)) {}
 
-double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
-  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  const std::size_t n = static_cast<std::size_t>(v.Nrows());
-  const std::vector<double> base = row_major(v);
-  gls_fitter fitter(y);
-  const double variance_factor = 1.0 / (y.Nrows() - 1.0);
-  auto fit_at = [&](double lambda) {
-    double* const w = fitter.matrix();
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* const from = base.data() + i * n;
-      double* const to = w + i * n;
-      for (std::size_t j = 0; j < n; ++j) to[j] = from[j] * lambda;
+  gls_fit fit_at(double lambda) {
+    double* const w = fitter_.matrix();
+    for (std::size_t i = 0; i < n_; ++i) {
+      const double* const from = base_.data() + i * n_;
+      double* const to = w + i * n_;
+      for (std::size_t j = 0; j < n_; ++j) to[j] = from[j] * lambda;
       to[i] = from[i];
     }
-    const gls_fit fit = fitter.fit(variance_factor);
+    const gls_fit fit = fitter_.fit(variance_factor_);
     if (fit.doubtful) {
-      const NEWMAT::Matrix transformed = lambda_transform(v, lambda);
-      raise_if_singular(transformed, [&] { (void)gls_mean(y, transformed); });
+      const NEWMAT::Matrix transformed = lambda_transform(v_, lambda);
+      raise_if_singular(transformed, [&] { (void)gls_mean(y_, transformed); });
     }
     return fit;
-  };
+  }
 
+  // A best point without a likelihood (no grid point had one): its mean and variance as the
+  // estimators give them for any matrix the library can invert.
+  gls_fit by_estimators(double lambda) const {
+    gls_fit fit;
+    const NEWMAT::Matrix transformed = lambda_transform(v_, lambda);
+    fit.mean = gls_mean(y_, transformed);
+    fit.variance = gls_variance(y_, transformed, fit.mean);
+    return fit;
+  }
+
+ private:
+  const NEWMAT::ColumnVector& y_;
+  NEWMAT::Matrix v_;
+  std::size_t n_;
+  std::vector<double> base_;
+  gls_fitter fitter_;
+  double variance_factor_;
+};
+
+// The same for a selection search: the Ornstein-Uhlenbeck matrix of each point, factored once.
+class selection_matrix_route {
+ public:
+  selection_matrix_route(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
+      : y_(y), v_(v), n_(static_cast<std::size_t>(v.Nrows())), ones_(y.Nrows(), 1), base_(row_major(v)), fitter_(y),
+        variance_factor_(1.0 / static_cast<double>(v.Nrows())) {
+    ones_ = 1.0;
+  }
+
+  gls_fit fit_at(double alpha) {
+    const double minus_two_alpha = -2.0 * alpha;
+    const double two_alpha = 2.0 * alpha;
+    double* const w = fitter_.matrix();
+    for (std::size_t i = 0; i < n_; ++i) {
+      const double* const from = base_.data() + i * n_;
+      const double own = from[i];
+      double* const to = w + i * n_;
+      for (std::size_t j = 0; j < n_; ++j)
+        to[j] = std::exp((own - from[j]) * minus_two_alpha) * (1.0 - std::exp(minus_two_alpha * from[j])) / two_alpha;
+    }
+    const gls_fit fit = fitter_.fit(variance_factor_);
+    if (fit.doubtful) {
+      const NEWMAT::Matrix transformed = ou_covariance(v_, alpha);
+      raise_if_singular(transformed, [&] { (void)gls_mean_x(y_, transformed, ones_); });
+    }
+    return fit;
+  }
+
+  gls_fit by_estimators(double alpha) const {
+    gls_fit fit;
+    const NEWMAT::Matrix transformed = ou_covariance(v_, alpha);
+    fit.mean = gls_mean_x(y_, transformed, ones_);
+    fit.variance = gls_variance_x(y_, transformed, ones_, fit.mean);
+    return fit;
+  }
+
+ private:
+  const NEWMAT::ColumnVector& y_;
+  NEWMAT::Matrix v_;
+  std::size_t n_;
+  NEWMAT::Matrix ones_;
+  std::vector<double> base_;
+  gls_fitter fitter_;
+  double variance_factor_;
+};
+
+// The matrix route of a tree search, built from the tree's covariance matrix only when a grid
+// point first needs it.
+template <class route_type>
+class lazy_matrix_route {
+ public:
+  lazy_matrix_route(const phylogeny& tree, const NEWMAT::ColumnVector& y) : tree_(tree), y_(y) {}
+  route_type& get() {
+    if (!route_) route_.emplace(y_, tree_.covariance_matrix());
+    return *route_;
+  }
+
+ private:
+  const phylogeny& tree_;
+  const NEWMAT::ColumnVector& y_;
+  std::optional<route_type> route_;
+};
+
+// A grid whose bound is infinite never ends: the search refuses it before it starts.
+void require_finite_bound(const char* routine, double first, double bound) {
+  if (first <= bound && std::isinf(bound) && bound > 0.0)
+    run_time_error((std::string(routine) + ": the upper bound is infinite, so the grid would never end...").c_str());
+}
+
+// The lambda grid, its result line and its two tests, on any way of fitting a point.
+template <class fit_type, class estimators_type>
+double lambda_grid(double upper, double start, bool verbose, fit_type fit_at, estimators_type by_estimators) {
   const double at_zero = fit_at(0.0).log_likelihood;
   const double at_one = fit_at(1.0).log_likelihood;
   std::ostream& report = report_stream();
@@ -133,13 +232,7 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
   }
 
   gls_fit at_best = fit_at(best.parameter());
-  if (!at_best.factored) {
-    // A best point without a likelihood (no grid point had one): its mean and variance as the
-    // estimators give them for any matrix the library can invert.
-    const NEWMAT::Matrix transformed = lambda_transform(v, best.parameter());
-    at_best.mean = gls_mean(y, transformed);
-    at_best.variance = gls_variance(y, transformed, at_best.mean);
-  }
+  if (!at_best.factored) at_best = by_estimators(best.parameter());
   write_fit_line(report, "lambda = ", best.parameter(), at_best, best.log_likelihood());
   const double versus_one = (at_one - best.log_likelihood()) * -2.0;
   const float p_one = chi_square_upper_tail(versus_one, 1.0);
@@ -152,34 +245,9 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
   return best.parameter();
 }
 
-double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose) {
-  if (!(step > 0.0)) run_time_error("search_selection: the step must be greater than 0...");
-  NEWMAT::Matrix ones(y.Nrows(), 1);
-  ones = 1.0;
-  require_conformable("search_selection", y, v, [&] { (void)gls_mean_x(y, ou_covariance(v, step), ones); });
-  const std::size_t n = static_cast<std::size_t>(v.Nrows());
-  const std::vector<double> base = row_major(v);
-  gls_fitter fitter(y);
-  const double variance_factor = 1.0 / static_cast<double>(v.Nrows());
-  auto fit_at = [&](double alpha) {
-    const double minus_two_alpha = -2.0 * alpha;
-    const double two_alpha = 2.0 * alpha;
-    double* const w = fitter.matrix();
-    for (std::size_t i = 0; i < n; ++i) {
-      const double* const from = base.data() + i * n;
-      const double own = from[i];
-      double* const to = w + i * n;
-      for (std::size_t j = 0; j < n; ++j)
-        to[j] = std::exp((own - from[j]) * minus_two_alpha) * (1.0 - std::exp(minus_two_alpha * from[j])) / two_alpha;
-    }
-    const gls_fit fit = fitter.fit(variance_factor);
-    if (fit.doubtful) {
-      const NEWMAT::Matrix transformed = ou_covariance(v, alpha);
-      raise_if_singular(transformed, [&] { (void)gls_mean_x(y, transformed, ones); });
-    }
-    return fit;
-  };
-
+// The selection grid and its result line.
+template <class fit_type, class estimators_type>
+double selection_grid(double upper, double step, bool verbose, fit_type fit_at, estimators_type by_estimators) {
   // The grid line's two reference log-likelihoods are kept at 0.
   const double first_reference = 0.0;
   const double second_reference = 0.0;
@@ -199,21 +267,86 @@ double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, 
   }
 
   gls_fit at_best = fit_at(best.parameter());
-  if (!at_best.factored) {
-    const NEWMAT::Matrix transformed = ou_covariance(v, best.parameter());
-    at_best.mean = gls_mean_x(y, transformed, ones);
-    at_best.variance = gls_variance_x(y, transformed, ones, at_best.mean);
-  }
+  if (!at_best.factored) at_best = by_estimators(best.parameter());
   write_fit_line(report, "selection = ", best.parameter(), at_best, best.log_likelihood());
   return best.parameter();
 }
 
+}  // namespace
+
+// A symmetric matrix with a positive diagonal is fitted through its eigendecomposition; a
+// doubtful point, and any other matrix, through the matrix itself.
+double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
+  require_finite_bound("search_lambda", start, upper + 0.0001);
+  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
+  lambda_eigen_fitter eigen(y, v);
+  if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
+  const double variance_factor = 1.0 / (y.Nrows() - 1.0);
+  std::optional<lambda_matrix_route> matrix;
+  auto matrix_route = [&]() -> lambda_matrix_route& {
+    if (!matrix) matrix.emplace(y, v);
+    return *matrix;
+  };
+  return lambda_grid(
+      upper, start, verbose,
+      [&](double lambda) {
+        const gls_fit fit = eigen.fit_at(lambda, variance_factor);
+        return fit.doubtful ? matrix_route().fit_at(lambda) : fit;
+      },
+      [&](double lambda) { return matrix_route().by_estimators(lambda); });
+}
+
+double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start,
+                                    bool verbose) {
+  require_finite_bound("search_lambda", start, upper + 0.0001);
+  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
+  lambda_matrix_route route(y, v);
+  return lambda_grid(
+      upper, start, verbose, [&](double lambda) { return route.fit_at(lambda); },
+      [&](double lambda) { return route.by_estimators(lambda); });
+}
+
+double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose) {
+  if (!(step > 0.0)) run_time_error("search_selection: the step must be greater than 0...");
+  require_finite_bound("search_selection", step, upper + step);
+  NEWMAT::Matrix ones(y.Nrows(), 1);
+  ones = 1.0;
+  require_conformable("search_selection", y, v, [&] { (void)gls_mean_x(y, ou_covariance(v, step), ones); });
+  selection_matrix_route route(y, v);
+  return selection_grid(
+      upper, step, verbose, [&](double alpha) { return route.fit_at(alpha); },
+      [&](double alpha) { return route.by_estimators(alpha); });
+}
+
+// On a tree whose covariance matrix is the covariance of its own shape, each point is fitted
+// on the tree; a doubtful point goes to the matrix.
 double phylogeny::estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) const {
-  return search_lambda(y, covariance_matrix(), 1.1, 0.0, verbose);
+  const std::optional<gls_tree> tree = gls_tree_of(*this);
+  if (!tree || tree->tips != y.Nrows()) return search_lambda(y, covariance_matrix(), upper_of_estimate_lambda, 0.0, verbose);
+  tree_lambda_fitter fitter(*tree, y);
+  lazy_matrix_route<lambda_matrix_route> matrix(*this, y);
+  return lambda_grid(
+      upper_of_estimate_lambda, 0.0, verbose,
+      [&](double lambda) {
+        const gls_fit fit = fitter.fit_at(lambda);
+        return fit.doubtful ? matrix.get().fit_at(lambda) : fit;
+      },
+      [&](double lambda) { return matrix.get().by_estimators(lambda); });
 }
 
 double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const {
-  return search_selection(y, covariance_matrix(), 1.5, 0.00001, verbose);
+  const std::optional<gls_tree> tree = gls_tree_of(*this);
+  if (!tree || tree->tips != y.Nrows())
+    return search_selection(y, covariance_matrix(), upper_of_estimate_selection, step_of_estimate_selection, verbose);
+  tree_selection_fitter fitter(*tree, y);
+  lazy_matrix_route<selection_matrix_route> matrix(*this, y);
+  return selection_grid(
+      upper_of_estimate_selection, step_of_estimate_selection, verbose,
+      [&](double alpha) {
+        const gls_fit fit = fitter.fit_at(alpha);
+        return fit.doubtful ? matrix.get().fit_at(alpha) : fit;
+      },
+      [&](double alpha) { return matrix.get().by_estimators(alpha); });
 }
 
 }  // namespace heartwood

@@ -4,16 +4,23 @@
 #include "comparative/lambda_search.h"
 
 #include "report_capture.h"
+#include "search_comparison.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace heartwood {
 namespace {
 
+using testing::capture_report;
 using testing::column;
+using testing::expect_same_grid;
+using testing::random_newick;
+using testing::random_trait;
 using testing::square_matrix;
 using testing::tree_from;
 
@@ -41,6 +48,31 @@ TEST(GlsEstimators, HandWorkedValues) {
   EXPECT_DOUBLE_EQ(gls_mean_x(y, identity, ones), 3.0);
   EXPECT_DOUBLE_EQ(gls_variance_x(y, identity, ones, 3.0), 14.0 / 3.0);
   EXPECT_DOUBLE_EQ(gls_log_likelihood_x(y, identity, ones, 3.0, 14.0 / 3.0), -1.5 - 1.5 * std::log(6.2831853 * 14.0 / 3.0));
+}
+
+// The log-likelihood is summed from logarithms: in units where the likelihood itself
+// overflows or underflows it still moves by exactly -n ln c, and a variance that is not
+// positive gives no number even where its power would have one.
+TEST(GlsEstimators, LogLikelihoodSummedFromLogarithms) {
+  const NEWMAT::ColumnVector y = column({1, -2, 3, 5});
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
+  NEWMAT::Matrix x(4, 1);
+  x = 1.0;
+  const double mean = gls_mean(y, v);
+  const double variance = gls_variance(y, v, mean);
+  const double b = gls_mean_x(y, v, x);
+  const double variance_x = gls_variance_x(y, v, x, b);
+  const double at_one = gls_log_likelihood(y, v, mean, variance);
+  const double at_one_x = gls_log_likelihood_x(y, v, x, b, variance_x);
+  for (double c : {1e-100, 1e-3, 1e3, 1e100}) {
+    SCOPED_TRACE(c);
+    const NEWMAT::ColumnVector scaled = y * c;
+    const double shift = -4.0 * std::log(c);
+    expect_close(gls_log_likelihood(scaled, v, mean * c, variance * c * c), at_one + shift);
+    expect_close(gls_log_likelihood_x(scaled, v, x, b * c, variance_x * c * c), at_one_x + shift);
+  }
+  EXPECT_TRUE(std::isnan(gls_log_likelihood(y, v, mean, -variance)));
+  EXPECT_TRUE(std::isnan(gls_log_likelihood_x(y, v, x, b, 0.0)));
 }
 
 TEST(GlsEstimators, LambdaTransformAndOuCovariance) {
@@ -145,6 +177,85 @@ TEST(GlsEstimators, MatrixErrorsPropagate) {
   const NEWMAT::ColumnVector y = column({1, 2, 3});
   EXPECT_THROW(gls_mean(y, square_matrix({{1, 0}, {0, 1}})), NEWMAT::IncompatibleDimensionsException);
   EXPECT_THROW(gls_mean(y, square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}})), NEWMAT::SingularException);
+}
+
+// Symmetric matrices to fit through their eigendecomposition: trees' covariance matrices
+// (ultrametric ones with short tips), and random positive-definite matrices of no tree.
+std::vector<NEWMAT::Matrix> eigen_cases() {
+  std::vector<NEWMAT::Matrix> cases;
+  cases.push_back(tree_from(random_newick(30, 1, {true})).covariance_matrix());
+  cases.push_back(tree_from(random_newick(17, 2, {false, 0.1, 0.3, 0.1})).covariance_matrix());
+  cases.push_back(tree_from("((a:0.02,b:0.02):1,(c:0.02,d:0.02):1,(e:0.5,f:0.5):0.52,g:1.02);").covariance_matrix());
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (int n : {5, 25}) {
+    NEWMAT::Matrix a(n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) a(i, j) = value(random);
+    NEWMAT::Matrix v = a * a.t();
+    for (int i = 1; i <= n; ++i) v(i, i) += 0.1;
+    // The product is symmetric only to rounding: make it exactly so.
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j < i; ++j) v(j, i) = v(i, j);
+    cases.push_back(v);
+  }
+  return cases;
+}
+
+TEST(LambdaEigen, PointsAgreeWithTheMatrixFit) {
+  int compared = 0;
+  for (const NEWMAT::Matrix& v : eigen_cases()) {
+    const int n = v.Nrows();
+    SCOPED_TRACE(n);
+    const NEWMAT::ColumnVector y = random_trait(n, 40 + n);
+    lambda_eigen_fitter eigen(y, v);
+    ASSERT_TRUE(eigen.usable());
+    for (double lambda : {-1.1, -0.3, 0.0, 0.0001, 0.5, 0.9999999999999062, 1.0, 1.0839, 1.1000999999998953, 2.5}) {
+      SCOPED_TRACE(lambda);
+      const gls_fit fast = eigen.fit_at(lambda, 1.0 / (n - 1.0));
+      const gls_fit reference = fit_of(y, lambda_transform(v, lambda), 1.0 / (n - 1.0));
+      if (fast.doubtful) continue;  // the search asks the matrix for these
+      ++compared;
+      ASSERT_EQ(fast.has_likelihood, reference.has_likelihood);
+      if (!reference.has_likelihood) continue;
+      const double scale = std::fabs(reference.mean) + std::sqrt(reference.variance);
+      EXPECT_NEAR(fast.mean, reference.mean, 1e-9 * scale);
+      EXPECT_NEAR(fast.variance, reference.variance, 1e-9 * reference.variance);
+      EXPECT_NEAR(fast.log_likelihood, reference.log_likelihood, 1e-9 * (1.0 + std::fabs(reference.log_likelihood)));
+    }
+  }
+  EXPECT_GT(compared, 40);
+}
+
+TEST(LambdaEigen, MatricesLeftToTheMatrixFit) {
+  const NEWMAT::ColumnVector y = column({1, 4, 2});
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1.5, 2, 0}, {0, 0, 1}})).usable());  // not symmetric
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, 0, 0}, {0, 0, 1}})).usable());    // a zero variance
+  EXPECT_FALSE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, -1, 0}, {0, 0, 1}})).usable());   // a negative one
+  EXPECT_TRUE(lambda_eigen_fitter(y, square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}})).usable());
+  // Exactly singular at lambda = 1 (two equal rows): doubtful there, so the matrix decides.
+  lambda_eigen_fitter equal_rows(y, square_matrix({{1, 1, 0}, {1, 1, 0}, {0, 0, 1}}));
+  ASSERT_TRUE(equal_rows.usable());
+  EXPECT_TRUE(equal_rows.fit_at(1.0, 0.5).doubtful);
+  EXPECT_FALSE(equal_rows.fit_at(0.5, 0.5).doubtful);
+}
+
+TEST(LambdaEigen, WholeSearchesAgreeWithTheMatrix) {
+  for (const NEWMAT::Matrix& v : eigen_cases()) {
+    const int n = v.Nrows();
+    SCOPED_TRACE(n);
+    const NEWMAT::ColumnVector y = random_trait(n, 50 + n);
+    double fast = 0.0, reference = 0.0;
+    const std::string fast_report = capture_report([&] { fast = search_lambda(y, v, 1.1, 0.0, true); });
+    const std::string reference_report = capture_report([&] { reference = search_lambda_through_matrix(y, v, 1.1, 0.0, true); });
+    EXPECT_EQ(fast, reference);
+    expect_same_grid(fast_report, reference_report, 3);
+    // From a negative start, through points that are not positive definite.
+    const std::string from_below = capture_report([&] { fast = search_lambda(y, v, -0.5, -1.2, true); });
+    const std::string reference_below = capture_report([&] { reference = search_lambda_through_matrix(y, v, -0.5, -1.2, true); });
+    EXPECT_EQ(fast, reference);
+    expect_same_grid(from_below, reference_below, 3);
+  }
 }
 
 }  // namespace

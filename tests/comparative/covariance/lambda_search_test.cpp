@@ -9,6 +9,7 @@
 #include <newmat/newmatap.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,18 +22,16 @@ using testing::column;
 using testing::run_in_child;
 using testing::square_matrix;
 using testing::tree_from;
+using testing::grid_line_numbers;
+using testing::random_newick;
+using testing::random_trait;
 
 // Two sister pairs on very short tip edges: the lambda-transformed matrix stops being
 // positive definite just above lambda = 1.02, well inside the grid's reach of 1.1.
 const char* const near_singular_tree = "((a:0.02,b:0.02):1,(c:0.02,d:0.02):1,(e:0.5,f:0.5):0.52,g:1.02);";
 NEWMAT::ColumnVector near_singular_data() { return column({0.2, -0.5, -0.2, -0.3, 0.2, 1.8, 0.4}); }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::lines_of;
 
 TEST(SearchLambda, ReportsTheMaximumInsideTheUnitInterval) {
   const auto result = run_in_child([] {
@@ -116,12 +115,21 @@ TEST(SearchLambda, GridEndsAndTies) {
   capture_report([&] { best = tree_from("(a:1,b:1,c:1);").estimate_lambda(y, false); });
   EXPECT_EQ(best, 1.1000999999998953);
 
-  // A likelihood that underflows everywhere: every point is -inf and ties.
+  // A trait in units so large that the likelihood itself underflows: its logarithm is summed
+  // from logarithms, so the points do not tie at -inf and the estimate is that of the same
+  // trait in small units.
+  const NEWMAT::ColumnVector small = column({1, -2, 3, 5});
   const NEWMAT::ColumnVector huge = column({1e80, -2e80, 3e80, 5e80});
-  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,(c:1,d:1):1);").covariance_matrix();
-  const std::string report = capture_report([&] { best = search_lambda(huge, v, 0.001, 0.0, false); });
-  EXPECT_EQ(best, grid(0.0, 0.001).back());
-  EXPECT_NE(report.find(", ln(L) = -inf\n"), std::string::npos);
+  const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:1):1);");
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  double best_small = 0.0;
+  capture_report([&] { best_small = search_lambda(small, v, 1.1, 0.0, false); });
+  const std::string report = capture_report([&] { best = search_lambda(huge, v, 1.1, 0.0, false); });
+  EXPECT_EQ(best, best_small);
+  EXPECT_LT(best, 1.1);
+  EXPECT_EQ(report.find("inf"), std::string::npos);
+  capture_report([&] { best = t.estimate_lambda(huge, false); });
+  EXPECT_EQ(best, best_small);
 }
 
 TEST(SearchLambda, AStartWithoutLikelihoodDoesNotStick) {
@@ -263,6 +271,10 @@ TEST(SearchSelection, SingularMatricesRaiseTheLibrarysException) {
     const std::string report = capture_report([&] { EXPECT_THROW(search_selection(y, v, 1.5, step, true), NEWMAT::SingularException); });
     EXPECT_EQ(report, "");
   }
+  // The tree's own search meets the same matrix at its first point.
+  const phylogeny t = tree_from("((a:0,b:0):0.7,c:1);");
+  const std::string report = capture_report([&] { EXPECT_THROW(t.estimate_selection(y, true), NEWMAT::SingularException); });
+  EXPECT_EQ(report, "");
 }
 
 TEST(SearchSelection, ResultLineAndGrid) {
@@ -311,6 +323,159 @@ TEST(SearchSelection, ABadStepEndsTheEngine) {
   EXPECT_EQ(stuck.err, "Run-time error...\r\nsearch_lambda: lambda is too large for its grid to advance by 0.0001...\r\n...now exiting to system...\r\n");
   const auto endless = run_in_child([&] { search_selection(column({1, 2, 4}), v, INFINITY, INFINITY, false); });
   EXPECT_EQ(endless.status, 1);
+}
+
+// An infinite upper bound would keep a grid going for ever: both searches refuse it before
+// they write anything.
+TEST(SearchLambda, AnInfiniteUpperBoundEndsTheEngine) {
+  const NEWMAT::Matrix v = tree_from("((a:1,b:1):1,c:2);").covariance_matrix();
+  const auto lambda = run_in_child([&] { search_lambda(column({1, 2, 4}), v, INFINITY, 0.0, true); });
+  EXPECT_EQ(lambda.status, 1);
+  EXPECT_EQ(lambda.out, "");
+  EXPECT_EQ(lambda.err,
+            "Run-time error...\r\nsearch_lambda: the upper bound is infinite, so the grid would never end...\r\n"
+            "...now exiting to system...\r\n");
+  const auto selection = run_in_child([&] { search_selection(column({1, 2, 4}), v, INFINITY, 0.1, true); });
+  EXPECT_EQ(selection.status, 1);
+  EXPECT_EQ(selection.out, "");
+  EXPECT_EQ(selection.err,
+            "Run-time error...\r\nsearch_selection: the upper bound is infinite, so the grid would never end...\r\n"
+            "...now exiting to system...\r\n");
+  // A start above an infinite bound's reach still runs no grid point.
+  double best = 0.0;
+  capture_report([&] { best = search_lambda(column({1, 2, 4}), v, -INFINITY, 0.0, false); });
+  EXPECT_EQ(best, 0.0);
+}
+
+// A trait with phylogenetic signal on a coalescent tree: y = C z with C C' = V(lambda).
+NEWMAT::ColumnVector signal_trait(const NEWMAT::Matrix& v, double lambda, unsigned seed) {
+  const NEWMAT::Matrix w = lambda_transform(v, lambda);
+  NEWMAT::SymmetricMatrix s(w.Nrows());
+  for (int i = 1; i <= w.Nrows(); ++i)
+    for (int j = 1; j <= i; ++j) s(i, j) = w(i, j);
+  const NEWMAT::LowerTriangularMatrix c = NEWMAT::Cholesky(s);
+  NEWMAT::ColumnVector z = random_trait(w.Nrows(), seed);
+  const NEWMAT::ColumnVector y = c * z;
+  return y;
+}
+
+// The output of a search run in a child process (whose end, if the engine ends, is its own).
+std::vector<std::string> search_output(const std::function<void()>& search) {
+  const auto result = run_in_child(search);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  return lines_of(result.out);
+}
+
+// The report of a trait multiplied by c against the report of the trait itself: every grid
+// point and every best parameter the same, every log-likelihood moved by -n ln c, and the
+// differences between log-likelihoods (and so the tests) unchanged.
+// Every `stride`-th grid line is compared, and the last one.
+void expect_scaled_report(const std::vector<std::string>& base, const std::vector<std::string>& scaled, int n, double c,
+                          std::size_t result_lines, std::size_t stride = 1) {
+  ASSERT_EQ(base.size(), scaled.size());
+  ASSERT_GT(base.size(), result_lines);
+  const double shift = -n * std::log(c);
+  auto near = [](double actual, double expected, double magnitude) {
+    if (std::isnan(expected)) return std::isnan(actual);
+    return std::fabs(actual - expected) <= 2e-5 * (std::fabs(expected) + 1e-3) + 1e-6 * magnitude;
+  };
+  const std::size_t grid_lines = base.size() - result_lines;
+  std::vector<std::size_t> compared;
+  for (std::size_t i = 0; i < grid_lines; i += stride) compared.push_back(i);
+  if (compared.back() != grid_lines - 1) compared.push_back(grid_lines - 1);
+  for (std::size_t i : compared) {
+    const std::vector<double> x = grid_line_numbers(base[i]);
+    const std::vector<double> z = grid_line_numbers(scaled[i]);
+    ASSERT_EQ(x.size(), 5u) << base[i];
+    ASSERT_EQ(z.size(), 5u) << scaled[i];
+    EXPECT_EQ(base[i].substr(0, base[i].find(" | ")), scaled[i].substr(0, scaled[i].find(" | ")));
+    const double magnitude = std::fabs(x[4]) + std::fabs(shift);
+    EXPECT_TRUE(near(z[1], x[1] + shift, magnitude)) << base[i] << " / " << scaled[i];
+    if (result_lines == 3) {  // the lambda grid's differences from ln L at 0 and 1
+      EXPECT_TRUE(near(z[2], x[2], magnitude)) << base[i] << " / " << scaled[i];
+      EXPECT_TRUE(near(z[3], x[3], magnitude)) << base[i] << " / " << scaled[i];
+    }
+    EXPECT_TRUE(near(z[4], x[4] + shift, magnitude)) << base[i] << " / " << scaled[i];
+  }
+  const std::string& base_result = base[base.size() - result_lines];
+  const std::string& scaled_result = scaled[scaled.size() - result_lines];
+  EXPECT_EQ(base_result.substr(0, base_result.find(", ")), scaled_result.substr(0, scaled_result.find(", ")));
+  const double base_best = std::strtod(base_result.substr(base_result.rfind("= ") + 2).c_str(), nullptr);
+  const double scaled_best = std::strtod(scaled_result.substr(scaled_result.rfind("= ") + 2).c_str(), nullptr);
+  EXPECT_TRUE(near(scaled_best, base_best + shift, std::fabs(base_best) + std::fabs(shift))) << base_result << " / " << scaled_result;
+  for (std::size_t i = base.size() - result_lines + 1; i < base.size(); ++i) {
+    const std::string chi_square = base[i].substr(0, base[i].find(", d.f."));
+    EXPECT_EQ(scaled[i].substr(0, chi_square.size()), chi_square) << scaled[i];
+  }
+}
+
+// Multiplying the trait by c in [1e-3, 1e3] changes no estimate and moves every
+// log-likelihood by -n ln c. Formed as a product, the likelihood overflowed or underflowed at
+// these units: an infinite ln(L) and a "-nan" chi-square, the engine ended by the chi-square
+// tail, or every point at -inf and the last grid point returned.
+TEST(SearchLambda, TheTraitsUnitDoesNotMoveTheEstimate) {
+  const phylogeny t = tree_from(random_newick(128, 3, {true}));
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  const NEWMAT::ColumnVector y = signal_trait(v, 0.5, 4);
+  const std::vector<std::string> base = search_output([&] { t.estimate_lambda(y, true); });
+  for (double c : {1e-3, 60.0, 1e3}) {
+    SCOPED_TRACE(c);
+    const NEWMAT::ColumnVector scaled = y * c;
+    expect_scaled_report(base, search_output([&] { t.estimate_lambda(scaled, true); }), 128, c, 3);
+  }
+  EXPECT_EQ(base[11002].substr(0, 16), "lambda = 0.951, ");
+
+  // The same through the matrix, on a smaller tree.
+  const phylogeny small = tree_from(random_newick(40, 5, {true}));
+  const NEWMAT::Matrix w = small.covariance_matrix();
+  const NEWMAT::ColumnVector z = signal_trait(w, 0.6, 6);
+  const std::vector<std::string> matrix_base = search_output([&] { search_lambda(z, w, 1.1, 0.0, true); });
+  for (double c : {1e-3, 1e3}) {
+    SCOPED_TRACE(c);
+    const NEWMAT::ColumnVector scaled = z * c;
+    expect_scaled_report(matrix_base, search_output([&] { search_lambda(scaled, w, 1.1, 0.0, true); }), 40, c, 3);
+  }
+}
+
+// Five hundred tips and a trait of unit variance: the determinant of V underflows to 0 and the
+// power of the variance overflows, so the product form ended the engine.
+TEST(SearchLambda, FiveHundredTipsWithUnitVariance) {
+  const phylogeny t = tree_from(random_newick(500, 8, {true}));
+  NEWMAT::ColumnVector y = random_trait(500, 9);
+  y = (y - 3.0) / 2.0;
+  const std::vector<std::string> lines = search_output([&] { t.estimate_lambda(y, false); });
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+    EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+  }
+  // The single estimators agree at a point of the grid.
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  const double at_half = lambda_log_likelihood(y, v, 0.5);
+  EXPECT_TRUE(std::isfinite(at_half));
+  EXPECT_NEAR(lambda_log_likelihood(y * 1e3, v, 0.5), at_half - 500 * std::log(1e3), 1e-9 * std::fabs(at_half) + 1e-6);
+}
+
+TEST(SearchSelection, TheTraitsUnitDoesNotMoveTheEstimate) {
+  const phylogeny t = tree_from(random_newick(128, 10, {true}));
+  const NEWMAT::ColumnVector y = signal_trait(t.covariance_matrix(), 1.0, 11);
+  const std::vector<std::string> base = search_output([&] { t.estimate_selection(y, true); });
+  const NEWMAT::ColumnVector large = y * 1e3;
+  expect_scaled_report(base, search_output([&] { t.estimate_selection(large, true); }), 128, 1e3, 1, 97);
+  const NEWMAT::ColumnVector small = y * 1e-3;
+  const std::vector<std::string> result = search_output([&] { t.estimate_selection(small, false); });
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0].substr(0, result[0].find(", ")), base.back().substr(0, base.back().find(", ")));
+  // Through the matrix, on a tree that is not ultrametric, with a coarser grid.
+  const NEWMAT::Matrix v = tree_from(random_newick(12, 12, {})).covariance_matrix();
+  const NEWMAT::ColumnVector z = signal_trait(v, 1.0, 13);
+  const std::vector<std::string> matrix_base = search_output([&] { search_selection(z, v, 1.5, 0.001, true); });
+  for (double c : {1e-3, 1e3}) {
+    SCOPED_TRACE(c);
+    const NEWMAT::ColumnVector scaled = z * c;
+    expect_scaled_report(matrix_base, search_output([&] { search_selection(scaled, v, 1.5, 0.001, true); }), 12, c, 1);
+  }
 }
 
 }  // namespace

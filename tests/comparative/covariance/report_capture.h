@@ -1,5 +1,5 @@
-// Helpers shared by the covariance-method tests: capturing the report stream in process and
-// building trees and matrices from text and lists.
+// Helpers shared by the covariance-method tests: capturing the report stream in process,
+// building trees and matrices from text and lists, and random trees and traits.
 #pragma once
 
 #include "engine/phylogeny/phylogeny.h"
@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace heartwood::testing {
 
@@ -21,5 +22,23 @@ phylogeny tree_from(const std::string& newick);
 // A square matrix from its rows, row by row.
 NEWMAT::Matrix square_matrix(std::initializer_list<std::initializer_list<double>> rows);
 NEWMAT::ColumnVector column(std::initializer_list<double> values);
+
+struct tree_shape {
+  bool ultrametric = false;   // coalescent waits, all tips at height 0; otherwise random lengths
+  double zero_length = 0.0;   // chance that an edge has length 0
+  double polytomy = 0.0;      // chance that a clade joins three lineages instead of two
+  double single_child = 0.0;  // chance that a clade is wrapped in a clade of its own
+};
+
+// A random tree built by joining neighbouring lineages; lengths carry nine significant digits.
+// Ultrametric trees wait an exponential time of rate k(k - 1)/2 for each join of k lineages.
+std::string random_newick(int tips, unsigned seed, const tree_shape& shape);
+// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> lines_of(const std::string& text);
+// The numbers of a search's grid line "p | L (d1, d2) ->best", in order.
+std::vector<double> grid_line_numbers(std::string line);
+
+// Independent normal values of mean 3 and standard deviation 2.
+NEWMAT::ColumnVector random_trait(int n, unsigned seed);
 
 }  // namespace heartwood::testing

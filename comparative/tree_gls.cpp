@@ -1,0 +1,390 @@
+// The tree behind a tree's covariance matrix and the generalised-least-squares fit that walks
+// it instead of factoring the matrix.
+#include "comparative/tree_gls.h"
+
+#include "engine/platform/number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+namespace heartwood {
+namespace {
+
+using node_type = node_tree::node_type;
+
+// An edge, a rank-one change or a sum of weights at or below this fraction of its own scale
+// may be the rounding residue of an exactly singular matrix.
+constexpr double doubtful_fraction = 1e-9;
+
+// The weight of a node whose value is pinned: a tip on an edge of length 0.
+constexpr double pinned = std::numeric_limits<double>::infinity();
+
+bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
+
+}  // namespace
+
+std::optional<gls_tree> gls_tree_of(const phylogeny& t) {
+  if (t.empty()) return std::nullopt;
+  node_type* const top = t.first_in_preorder();
+  if (top->first_child == nullptr) return std::nullopt;
+
+  gls_tree tree;
+  tree.parent.push_back(-1);
+  tree.tip_row.push_back(-1);
+  tree.depth.push_back(0.0);
+  std::unordered_set<std::string> names;
+  std::unordered_set<std::string> length_texts;
+  // The internal nodes above the current one (the top node first) and their lengths.
+  std::vector<int> ancestors{0};
+  std::vector<double> ancestor_lengths;
+
+  // The walk visits what the Newick writer writes: the top node's children, a tip whole
+  // (whatever it holds below), a clade with its children.
+  node_type* node = top->first_child;
+  while (true) {
+    std::string text;
+    append_general(text, node->data.branch_length);
+    const std::optional<float> read = read_float_prefix(text);
+    if (!read || !std::isfinite(*read) || std::signbit(*read)) return std::nullopt;
+    const double length = static_cast<double>(*read);
+    length_texts.insert(text);
+    const int index = tree.node_count();
+    tree.parent.push_back(ancestors.back());
+    if (node->data.is_internal) {
+      if (node->first_child == nullptr) return std::nullopt;
+      tree.tip_row.push_back(-1);
+      tree.depth.push_back(tree.depth[static_cast<std::size_t>(ancestors.back())] + length);
+      ancestors.push_back(index);
+      ancestor_lengths.push_back(length);
+      node = node->first_child;
+      continue;
+    }
+    const std::string& name = node->data.name;
+    if (name.empty() || std::any_of(name.begin(), name.end(), is_newick_mark) || !names.insert(name).second)
+      return std::nullopt;
+    tree.tip_row.push_back(tree.tips++);
+    // The matrix sets a tip's variance to its own length and then adds the clades' lengths.
+    double variance = length;
+    for (double above : ancestor_lengths) variance += above;
+    tree.depth.push_back(variance);
+    while (node->next_sibling == nullptr) {
+      node = node->parent;
+      if (node == top) break;
+      ancestors.pop_back();
+      ancestor_lengths.pop_back();
+    }
+    if (node == top) break;
+    node = node->next_sibling;
+  }
+  if (tree.tips < 2) return std::nullopt;
+  for (const std::string& name : names)
+    if (length_texts.count(name) != 0) return std::nullopt;
+
+  const int count = tree.node_count();
+  tree.tip_node.resize(static_cast<std::size_t>(tree.tips));
+  // Each node's height: the edges down to the deepest tip below it, found from the last node
+  // in pre-order to the first. Clades of one height depend on none of each other, so a walk
+  // that takes them height by height leaves the processor independent work side by side.
+  std::vector<int> height(static_cast<std::size_t>(count), 0);
+  for (int v = count; v-- > 1;) {
+    int& above = height[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])];
+    above = std::max(above, height[static_cast<std::size_t>(v)] + 1);
+  }
+  std::vector<int> at_height(static_cast<std::size_t>(height[0]) + 2, 0);
+  for (int v = 0; v < count; ++v) {
+    const int row = tree.tip_row[static_cast<std::size_t>(v)];
+    if (row >= 0)
+      tree.tip_node[static_cast<std::size_t>(row)] = v;
+    else
+      ++at_height[static_cast<std::size_t>(height[static_cast<std::size_t>(v)]) + 1];
+  }
+  for (std::size_t h = 1; h < at_height.size(); ++h) at_height[h] += at_height[h - 1];
+  tree.internal_node.resize(static_cast<std::size_t>(at_height.back()));
+  for (int v = 0; v < count; ++v)
+    if (tree.tip_row[static_cast<std::size_t>(v)] < 0)
+      tree.internal_node[static_cast<std::size_t>(at_height[static_cast<std::size_t>(height[static_cast<std::size_t>(v)])]++)] = v;
+  tree.child_begin.assign(static_cast<std::size_t>(count) + 1, 0);
+  for (int v = 1; v < count; ++v) ++tree.child_begin[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)]) + 1];
+  for (int v = 0; v < count; ++v) tree.child_begin[static_cast<std::size_t>(v) + 1] += tree.child_begin[static_cast<std::size_t>(v)];
+  tree.child_list.resize(static_cast<std::size_t>(count) - 1);
+  std::vector<int> filled(tree.child_begin.begin(), tree.child_begin.end() - 1);
+  for (int v = 1; v < count; ++v)
+    tree.child_list[static_cast<std::size_t>(filled[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])]++)] = v;
+  return tree;
+}
+
+NEWMAT::Matrix covariance_of(const gls_tree& tree) {
+  const int count = tree.node_count();
+  // Nodes above each node, counted, to climb two tips to their most recent common ancestor.
+  std::vector<int> level(static_cast<std::size_t>(count), 0);
+  std::vector<int> tip_node(static_cast<std::size_t>(tree.tips), 0);
+  for (int v = 1; v < count; ++v) {
+    level[static_cast<std::size_t>(v)] = level[static_cast<std::size_t>(tree.parent[static_cast<std::size_t>(v)])] + 1;
+    if (tree.tip_row[static_cast<std::size_t>(v)] >= 0) tip_node[static_cast<std::size_t>(tree.tip_row[static_cast<std::size_t>(v)])] = v;
+  }
+  NEWMAT::Matrix v(tree.tips, tree.tips);
+  for (int i = 0; i < tree.tips; ++i)
+    for (int j = 0; j < tree.tips; ++j) {
+      int a = tip_node[static_cast<std::size_t>(i)];
+      int b = tip_node[static_cast<std::size_t>(j)];
+      while (a != b) {
+        if (level[static_cast<std::size_t>(a)] >= level[static_cast<std::size_t>(b)])
+          a = tree.parent[static_cast<std::size_t>(a)];
+        else
+          b = tree.parent[static_cast<std::size_t>(b)];
+      }
+      v(i + 1, j + 1) = tree.depth[static_cast<std::size_t>(a)];
+    }
+  return v;
+}
+
+tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree),
+      n_(tree.tips),
+      y_(static_cast<std::size_t>(tree.tips)),
+      value_(static_cast<std::size_t>(tree.node_count()), 0.0),
+      inverse_scale_(static_cast<std::size_t>(tree.tips), 1.0),
+      weight_(value_.size()),
+      mean_(value_.size()),
+      scaled_mean_(value_.size()),
+      scale_mean_(value_.size()) {
+  for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
+  double sum = 0.0;
+  for (double value : y_) sum += value;
+  centre_ = sum / n_;
+  centred_.resize(y_.size());
+  for (std::size_t i = 0; i < y_.size(); ++i) centred_[i] = y_[i] - centre_;
+}
+
+gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
+  return scaled_ ? walk<true>(variance_factor, log_row_scale_sum) : walk<false>(variance_factor, 0.0);
+}
+
+// One walk up the tree. For each subtree A with the edge t above it, A + t 1 1' has
+// 1'(.)^-1 1 = w / (1 + t w) with w = 1' A^-1 1, the determinant of A times (1 + t w), and
+// the negative eigenvalues of A, one more when t < 0 and 1 + t w < 0, one fewer when t > 0
+// and 1 + t w < 0 (the inertia of [[A, 1], [1', -1/t]] counted both ways).
+// For vectors u and v, u' H^-1 v is C(u, v) + w m(u) m(v): w and the weighted means m at the
+// top node, and C the sum over the clades of their children's weighted products of deviations
+// from the clade's weighted means (a clade's mean is its children's means weighted by their
+// weights; its own edge changes its weight, not its mean). C(1, v) = 0, so with s = E^-1 1,
+// mean = m(s y) / m(s) and r = y - mean 1, r' W^-1 r = C(y, s y) - mean C(y, s), the top
+// term being 0; with E the identity it is C(y, y). The values are centred on their plain mean
+// first, so that the contrasts are differences of numbers of the size of the spread.
+// A clade one of whose children is pinned (a tip on an edge of length 0, or a clade pinned by
+// one below it on edges of length 0): its means are that child's, its other children's
+// contrasts are taken from them, and the pinned child's own deviation is 0. As the pinned
+// weight grows without bound, the clade's weight above an edge t > 0 tends to 1 / t and the
+// pinned tip's length times the clade's factor 1 + t w tends to t; over an edge of length 0
+// the clade is pinned in turn. False when the clade is the top node (a tip of variance 0) or
+// its edge is negative or so short that rounding decides.
+template <bool with_scales>
+bool tree_gls_fitter::pin_clade(int v, int pinned_child, double& contrasts, double& scale_contrasts,
+                                determinant_product& determinant) {
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  double* const weight_of = weight_.data();
+  double* const mean_of = mean_.data();
+  double* const scaled_mean_of = scaled_mean_.data();
+  double* const scale_mean_of = scale_mean_.data();
+  const double mean = mean_of[pinned_child];
+  const double scaled_mean = scaled_mean_of[pinned_child];
+  const double scale_mean = scale_mean_of[pinned_child];
+  for (const int* c = child_list + child_begin[v]; c != child_list + child_begin[v + 1]; ++c) {
+    if (*c == pinned_child) continue;
+    const double deviation = weight_of[*c] * (mean_of[*c] - mean);
+    if (with_scales) {
+      contrasts += deviation * (scaled_mean_of[*c] - scaled_mean);
+      scale_contrasts += deviation * (scale_mean_of[*c] - scale_mean);
+    } else {
+      contrasts += deviation * (mean_of[*c] - mean);
+    }
+  }
+  mean_of[v] = mean;
+  if (with_scales) {
+    scaled_mean_of[v] = scaled_mean;
+    scale_mean_of[v] = scale_mean;
+  }
+  if (v == 0) return false;
+  const double* const value = value_.data();
+  const double edge = value[v] - value[tree_.parent[static_cast<std::size_t>(v)]];
+  if (edge == 0.0) {
+    weight_of[v] = pinned;
+    return true;
+  }
+  if (!(edge > doubtful_fraction * std::fabs(value[v]))) return false;
+  weight_of[v] = 1.0 / edge;
+  determinant.multiply(edge);
+  return true;
+}
+
+template <bool with_scales>
+gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) {
+  const int* const parent = tree_.parent.data();
+  const double* const value = value_.data();
+  const double* const inverse_scale = inverse_scale_.data();
+  double* const weight_of = weight_.data();
+  double* const mean_of = mean_.data();          // m(y)
+  double* const scaled_mean_of = scaled_mean_.data();  // m(s y)
+  double* const scale_mean_of = scale_mean_.data();    // m(s)
+  gls_fit result;
+  result.doubtful = false;
+  determinant_product determinant;
+  int negatives = 0;
+  const int* const tip_node = tree_.tip_node.data();
+  for (int row = 0; row < n_; ++row) {
+    const int v = tip_node[row];
+    const double edge = value[v] - value[parent[v]];
+    const double centred = centred_[static_cast<std::size_t>(row)];
+    mean_of[v] = centred;
+    if (with_scales) {
+      scaled_mean_of[v] = inverse_scale[row] * centred;
+      scale_mean_of[v] = inverse_scale[row];
+    }
+    if (edge == 0.0) {
+      weight_of[v] = pinned;
+      continue;
+    }
+    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
+      result.doubtful = true;
+      return result;
+    }
+    weight_of[v] = 1.0 / edge;
+    if (edge < 0.0) ++negatives;
+    determinant.multiply(edge);
+  }
+  const int* const internal_node = tree_.internal_node.data();
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  double contrasts = 0.0;        // C(y, y), or C(y, s y)
+  double scale_contrasts = 0.0;  // C(y, s)
+  const std::size_t internal_count = tree_.internal_node.size();
+  for (std::size_t k = 0; k < internal_count; ++k) {
+    const int v = internal_node[k];
+    const int* const first = child_list + child_begin[v];
+    const int* const last = child_list + child_begin[v + 1];
+    double weight = 0.0;
+    double magnitude = 0.0;
+    double sum = 0.0;
+    double scaled_sum = 0.0;
+    double scale_sum = 0.0;
+    int pinned_child = -1;
+    for (const int* c = first; c != last; ++c) {
+      const double w = weight_of[*c];
+      if (w == pinned) {
+        if (pinned_child >= 0) {  // two values pinned to one node: singular
+          result.doubtful = true;
+          return result;
+        }
+        pinned_child = *c;
+        continue;
+      }
+      weight += w;
+      magnitude += std::fabs(w);
+      sum += w * mean_of[*c];
+      if (with_scales) {
+        scaled_sum += w * scaled_mean_of[*c];
+        scale_sum += w * scale_mean_of[*c];
+      }
+    }
+    if (pinned_child >= 0) {
+      if (!pin_clade<with_scales>(v, pinned_child, contrasts, scale_contrasts, determinant)) {
+        result.doubtful = true;
+        return result;
+      }
+      continue;
+    }
+    if (!(std::fabs(weight) > doubtful_fraction * magnitude)) {
+      result.doubtful = true;
+      return result;
+    }
+    const double inverse = 1.0 / weight;
+    const double mean = sum * inverse;
+    mean_of[v] = mean;
+    double own_contrasts = 0.0;
+    if (with_scales) {
+      const double scaled_mean = scaled_sum * inverse;
+      const double scale_mean = scale_sum * inverse;
+      scaled_mean_of[v] = scaled_mean;
+      scale_mean_of[v] = scale_mean;
+      double own_scale_contrasts = 0.0;
+      for (const int* c = first; c != last; ++c) {
+        const double deviation = weight_of[*c] * (mean_of[*c] - mean);
+        own_contrasts += deviation * (scaled_mean_of[*c] - scaled_mean);
+        own_scale_contrasts += deviation * (scale_mean_of[*c] - scale_mean);
+      }
+      scale_contrasts += own_scale_contrasts;
+    } else {
+      for (const int* c = first; c != last; ++c) {
+        const double deviation = mean_of[*c] - mean;
+        own_contrasts += weight_of[*c] * deviation * deviation;
+      }
+    }
+    contrasts += own_contrasts;
+    if (v == 0) break;  // the top node, the last, has no edge
+    const double edge = value[v] - value[parent[v]];
+    const double change = edge * weight;
+    const double factor = 1.0 + change;
+    if (!(std::fabs(factor) > doubtful_fraction * (1.0 + std::fabs(change)))) {
+      result.doubtful = true;
+      return result;
+    }
+    weight_of[v] = weight / factor;
+    if (factor < 0.0) negatives += edge < 0.0 ? 1 : -1;
+    determinant.multiply(factor);
+  }
+  if (negatives != 0) return result;  // not positive definite: no likelihood
+  result.factored = true;
+  const double centred_mean = with_scales ? scaled_mean_of[0] / scale_mean_of[0] : mean_of[0];
+  result.mean = centred_mean + centre_;
+  const double quadratic = with_scales ? contrasts - centred_mean * scale_contrasts : contrasts;
+  result.variance = variance_factor * quadratic;
+  if (!(result.variance > 0.0)) return result;
+  result.has_likelihood = true;
+  result.log_likelihood =
+      gaussian_log_likelihood(quadratic, result.variance, n_, log_row_scale_sum + determinant.logarithm());
+  return result;
+}
+
+tree_lambda_fitter::tree_lambda_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree), fitter_(tree, y), variance_factor_(1.0 / (y.Nrows() - 1.0)) {
+  double* const value = fitter_.node_values();
+  for (int v : tree_.tip_node) value[v] = tree_.depth[static_cast<std::size_t>(v)];
+}
+
+gls_fit tree_lambda_fitter::fit_at(double lambda) {
+  double* const value = fitter_.node_values();
+  for (int v : tree_.internal_node) value[v] = tree_.depth[static_cast<std::size_t>(v)] * lambda;
+  return fitter_.fit(variance_factor_, 0.0);
+}
+
+tree_selection_fitter::tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree), fitter_(tree, y) {
+  for (int v : tree_.tip_node) tip_variance_.push_back(tree_.depth[static_cast<std::size_t>(v)]);
+  for (double variance : tip_variance_) height_ = std::fmax(height_, variance);
+  for (double variance : tip_variance_) gap_sum_ += height_ - variance;
+}
+
+gls_fit tree_selection_fitter::fit_at(double alpha) {
+  const double minus_two_alpha = -2.0 * alpha;
+  const double two_alpha = 2.0 * alpha;
+  const double inverse_two_alpha = 1.0 / two_alpha;
+  const double at_top = std::exp(height_ * minus_two_alpha);
+  double* const value = fitter_.node_values();
+  double* const inverse_scale = fitter_.inverse_row_scales();
+  for (int v : tree_.internal_node)
+    value[v] = (std::exp((height_ - tree_.depth[static_cast<std::size_t>(v)]) * minus_two_alpha) - at_top) * inverse_two_alpha;
+  value[0] = 0.0;
+  for (int row = 0; row < tree_.tips; ++row) {
+    const double at_tip = std::exp((height_ - tip_variance_[static_cast<std::size_t>(row)]) * minus_two_alpha);
+    value[tree_.tip_node[static_cast<std::size_t>(row)]] = (at_tip - at_top) * inverse_two_alpha;
+    inverse_scale[row] = at_tip;
+  }
+  return fitter_.fit(1.0 / static_cast<double>(tree_.tips), two_alpha * gap_sum_);
+}
+
+}  // namespace heartwood

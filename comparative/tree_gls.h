@@ -1,0 +1,162 @@
+// Generalised least squares on a covariance matrix that has the shape of a tree: the tree as
+// its covariance matrix sees it (lengths read back from its Newick text), and a fit of a
+// constant mean that walks that tree twice instead of factoring the matrix. The lambda and
+// selection-strength searches use it for the tree's own covariance matrix.
+#pragma once
+
+#include "comparative/gls_fit.h"
+#include "engine/phylogeny/phylogeny.h"
+
+#include <newmat/newmat.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace heartwood {
+
+// The nodes that the tree's Newick text writes, with the numbers its covariance matrix is
+// built from.
+// Invariants:
+// - node 0 is the top node (the text's outer brackets, without a length); every other node's
+//   parent comes before it, so the nodes stand in pre-order and a walk from the last node to
+//   the first meets every node after all of its children;
+// - tip_row[v] is the row of tip v in the covariance matrix (tips numbered in the text's
+//   order, 0 upwards), -1 for an internal node; every internal node has at least one child
+//   and no tip has one; children of v are child_list[child_begin[v] ... child_begin[v + 1] - 1];
+// - tip_node[i] is the node of row i; internal_node lists the internal nodes by their height
+//   (the edges down to the deepest tip below), lowest first, so every clade comes after its
+//   children and the top node comes last;
+// - every length, read as the covariance matrix reads it (six significant digits, then single
+//   precision), is finite and not negative;
+// - for an internal node, depth[v] is the sum of the lengths of the internal nodes from below
+//   the top node down to v, added from the outside in: the covariance of every two tips whose
+//   most recent common ancestor v is. For a tip, depth[v] is its variance, its own length
+//   first and then its ancestors' lengths from the outside in. Both are the elements of the
+//   tree's covariance_matrix, bit for bit.
+struct gls_tree {
+  int tips = 0;
+  std::vector<int> parent;
+  std::vector<int> tip_row;
+  std::vector<double> depth;
+  std::vector<int> tip_node;
+  std::vector<int> internal_node;
+  std::vector<int> child_begin;
+  std::vector<int> child_list;
+
+  int node_count() const { return static_cast<int>(parent.size()); }
+};
+
+// The tree of `t`'s covariance matrix, or nothing when that matrix is not simply the tree's
+// covariance: fewer than two tips, a clade without tips, a tip name that is empty, holds a
+// Newick mark, is used twice or equals a length's text (the matrix builder matches names to
+// tokens), or a length that is negative, unreadable or not finite. For those trees callers
+// use covariance_matrix itself, which also ends the engine where it has to.
+std::optional<gls_tree> gls_tree_of(const phylogeny& t);
+
+// The covariance matrix the tree stands for, element by element; the reference the fast fit
+// is proved against.
+NEWMAT::Matrix covariance_of(const gls_tree& tree);
+
+// The magnitude of a product of many factors, kept within range by taking out powers of two,
+// so that its logarithm needs one call at the end.
+class determinant_product {
+ public:
+  void multiply(double factor) {
+    mantissa_ *= std::fabs(factor);
+    if (!(mantissa_ > 0x1p-500 && mantissa_ < 0x1p500)) {
+      int exponent = 0;
+      mantissa_ = std::frexp(mantissa_, &exponent);
+      exponent_ += exponent;
+    }
+  }
+  double logarithm() const { return std::log(mantissa_) + exponent_ * 0.69314718055994530942; }
+
+ private:
+  double mantissa_ = 1.0;
+  long exponent_ = 0;
+};
+
+// Fits y = mean + error with the covariance W = E H of one grid point, where H is the tree
+// covariance whose node values the caller gives (H(i, j) = value of the most recent common
+// ancestor of tips i and j, H(i, i) = value of tip i, 0 at the top node) and E is diagonal
+// with positive elements (the identity unless the caller gives row scales).
+// Invariant: the buffers are sized for the tree given at construction and reused by every fit.
+class tree_gls_fitter {
+ public:
+  tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y);
+
+  // The node values, one per node of the tree; the caller fills them before each fit.
+  double* node_values() { return value_.data(); }
+  // 1 / E(i, i) per tip row, 1 until the caller changes them through this pointer; a fitter
+  // that never hands it out takes E as the identity and skips the scaled means.
+  double* inverse_row_scales() {
+    scaled_ = true;
+    return inverse_scale_.data();
+  }
+
+  // The mean (1' W^-1 1)^-1 1' W^-1 y, the variance factor * r' W^-1 r with r = y - mean,
+  // and the log-likelihood Q - (n/2) ln(6.2831853 variance) - (1/2) ln det W, with
+  // Q = -r' W^-1 r / (2 variance) and ln det W = log_row_scale_sum + ln det H, where
+  // log_row_scale_sum is the sum of ln E(i, i).
+  // One walk goes up the tree adding one node's edge at a time to the covariance of the tips
+  // below it (a rank-one change), which also counts the negative eigenvalues of H exactly;
+  // r' W^-1 r is a sum of contrasts, each clade's children's weighted products of deviations
+  // from its weighted means, so that no large terms cancel.
+  // The fit is `doubtful` when an edge or a rank-one change comes so near to making its
+  // matrix singular that rounding decides; the caller then asks the matrix. A fit whose H is
+  // not positive definite is not `factored` and has no likelihood.
+  gls_fit fit(double variance_factor, double log_row_scale_sum);
+
+ private:
+  const gls_tree& tree_;
+  int n_;
+  std::vector<double> y_;
+  std::vector<double> value_;
+  std::vector<double> inverse_scale_;
+  template <bool with_scales>
+  gls_fit walk(double variance_factor, double log_row_scale_sum);
+  template <bool with_scales>
+  bool pin_clade(int v, int pinned_child, double& contrasts, double& scale_contrasts, determinant_product& determinant);
+
+  bool scaled_ = false;             // true once the caller has asked for the row scales
+  double centre_ = 0.0;             // the plain mean of y, and y less it
+  std::vector<double> centred_;
+  std::vector<double> weight_;      // each node's weight 1' A^-1 1, its own edge included
+  std::vector<double> mean_;        // each subtree's weighted means of the centred y,
+  std::vector<double> scaled_mean_;  // of E^-1 times it,
+  std::vector<double> scale_mean_;   // and of E^-1 1
+};
+
+// A lambda search's points on the tree: the covariance of every internal node multiplied by
+// lambda, the tips' variances kept, and the variance factor 1 / (n - 1).
+class tree_lambda_fitter {
+ public:
+  tree_lambda_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y);
+  gls_fit fit_at(double lambda);
+
+ private:
+  const gls_tree& tree_;
+  tree_gls_fitter fitter_;
+  double variance_factor_;
+};
+
+// A selection search's points on the tree, with the variance factor 1 / n. The
+// Ornstein-Uhlenbeck matrix W(i, j) = exp(-2a (V(i, i) - V(i, j))) (1 - exp(-2a V(i, j))) / (2a)
+// is E H with E(i, i) = exp(2a (T - V(i, i))), T the largest tip variance, and H the tree
+// covariance of the node values (a(s) - a(0)) / (2a), a(s) = exp(-2a (T - s)): H is symmetric
+// for any tree, and E is the identity on an ultrametric one.
+class tree_selection_fitter {
+ public:
+  tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y);
+  gls_fit fit_at(double alpha);
+
+ private:
+  const gls_tree& tree_;
+  tree_gls_fitter fitter_;
+  std::vector<double> tip_variance_;
+  double height_ = 0.0;
+  double gap_sum_ = 0.0;  // the sum of T - V(i, i)
+};
+
+}  // namespace heartwood

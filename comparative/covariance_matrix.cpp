@@ -9,8 +9,13 @@
 
 #include <newmat/newmatap.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
@@ -270,16 +275,13 @@ void fill_by_common_clades(const std::vector<std::string>& tokens, const read_to
   double* const store = v.Store();
   const std::size_t width = static_cast<std::size_t>(n);
   // A finished group of tips [first, last) below `parent` shares parent's sum with the tips of
-  // the parent's earlier groups, [parent.first_tip, first).
+  // the parent's earlier groups, [parent.first_tip, first). Only the lower triangle is written
+  // here, in runs along its rows; the upper one is its mirror image, copied at the end.
   auto join_earlier_siblings = [&](const open_clade& parent, int first, int last) {
     const double shared = parent.sum;
     for (int r = first; r < last; ++r) {
       double* const row = store + static_cast<std::size_t>(r) * width;
       std::fill(row + parent.first_tip, row + first, shared);
-    }
-    for (int r = parent.first_tip; r < first; ++r) {
-      double* const row = store + static_cast<std::size_t>(r) * width;
-      std::fill(row + first, row + last, shared);
     }
   };
   int tips = 0;
@@ -306,6 +308,29 @@ void fill_by_common_clades(const std::vector<std::string>& tokens, const read_to
       ++next_tip;
     }
   }
+  // V(i, j) and V(j, i) are one sum: copy the lower triangle to the upper in square blocks, so
+  // that the column-wise reads stay within the cache.
+  constexpr std::size_t block = 64;
+  for (std::size_t rows = 0; rows < width; rows += block)
+    for (std::size_t columns = rows; columns < width; columns += block)
+      for (std::size_t r = rows; r < std::min(rows + block, width); ++r)
+        for (std::size_t c = std::max(columns, r + 1); c < std::min(columns + block, width); ++c)
+          store[r * width + c] = store[c * width + r];
+}
+
+// A large matrix is written in full at once: on Linux, asking for huge pages for its storage
+// before the first write spares most of the page faults (writing an n x n matrix of a few
+// thousand tips is otherwise dominated by them). Only whole huge pages inside the storage are
+// advised; the advice changes no value and may be declined.
+void advise_huge_pages([[maybe_unused]] double* storage, [[maybe_unused]] std::size_t elements) {
+#if defined(__linux__)
+  constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+  if (elements * sizeof(double) < 4 * huge_page) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (start + elements * sizeof(double)) & ~(huge_page - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 // Fills v with the covariance matrix of the tree whose Newick text is `text`, holding n tips.
@@ -314,6 +339,7 @@ void fill_covariance(const std::string& text, int n, NEWMAT::Matrix& v) {
   const read_tokens read = read_lengths(tokens);
   const bool by_subtrees = members_are_subtrees(tokens, read, n);
   v.ReSize(n, n);
+  advise_huge_pages(v.Store(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
   if (by_subtrees)
     fill_by_common_clades(tokens, read, n, v);
   else

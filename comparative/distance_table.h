@@ -93,6 +93,51 @@ class distance_table {
   std::vector<double> sums_;
 };
 
+// list_distances: the pair distances among the few nodes that a list of names picks out, worked
+// out from one walk over the tree and from their own paths upwards, without a table of the
+// whole tree. The walk notes each picked node's depth and, between two picked nodes in
+// pre-order, the least depth passed, which is one below the depth of their lowest common
+// ancestor (a depth of 0 on the way means different top-level subtrees, whose common ancestor
+// is taken as the root). Each picked node's path is then added up from the node upwards, in
+// the order a walk up adds it, and the sums at the steps to each common ancestor are kept, so a
+// pair distance gives the very sums that walking the tree gives.
+//
+// Lookups name the nodes: as a tip, the first tip in pre-order bearing the name (none when no tip
+// does); as a node, the first node bearing it, the root when none does. Picked nodes are numbered
+// in pre-order; the root is always picked, as number 0. The list reads the tree it was made
+// from, which must outlive it unchanged.
+class list_distances {
+ public:
+  using node_type = node_tree::node_type;
+
+  struct lookup {
+    std::string_view name;
+    bool as_tip;
+  };
+  // Lists of more lookups than this go to the table of the whole tree.
+  static constexpr std::size_t most_lookups = 1023;
+
+  // Looks up every name in one walk; fits() tells whether the paths upwards were added up within
+  // their budget (otherwise the table of the whole tree serves better and nothing is kept).
+  list_distances(const node_tree& t, const std::vector<lookup>& lookups);
+
+  bool fits() const { return fits_; }
+  // The picked node of each lookup, -1 for a tip lookup that no tip answers.
+  const std::vector<int>& picked() const { return picked_; }
+  // Half the length of the path between two picked nodes.
+  double pair_distance(int a, int b) const {
+    return (up_[at(a) * count_ + at(b)] + up_[at(b) * count_ + at(a)]) / 2;
+  }
+
+ private:
+  static std::size_t at(int i) { return static_cast<std::size_t>(i); }
+  bool fits_ = false;
+  std::vector<int> picked_;
+  std::size_t count_ = 0;
+  // up_[a * count_ + b]: the path length from a up to the common ancestor of a and b.
+  std::vector<double> up_;
+};
+
 // The common ancestor of the two nodes by id: the first of x and its ancestors whose id occurs
 // on y's side (from y up to and including the first node with id 0, or up to y's top), as that
 // node on y's side; the begin of the tree when x reaches id 0 or its top without a match.

@@ -1,5 +1,12 @@
 // The phylogenetic covariance matrix read back from the tree's own Newick text, and the small
 // matrix routines the comparative methods apply to it.
+//
+// The builder's result is defined by its tokens: every clade adds its length to the elements of
+// the tips whose names occur among the clade's tokens. When those tips are exactly the clade's
+// own (unique names that no other token repeats), each element is written once, from the clades
+// around both its tips, at the cost of the output; otherwise the clades are added one by one.
+// A matrix too large for the matrix library's element count or for the memory left ends the
+// engine through run_time_error.
 #include "comparative/covariance_matrix.h"
 
 #include "engine/error_reporting.h"

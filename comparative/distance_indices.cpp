@@ -1,10 +1,12 @@
 // Phylogenetic distance indices, their random null model, and the lookups and path lengths
 // they rest on.
 //
-// The measures work on a distance_table of the tree, so each pair distance costs O(1) while
-// giving the very sums a walk up the tree gives. The random maxima resolve every tip name once
-// (first tip and first node bearing it) and draw tip positions with rand exactly as drawing the
-// names would: 5000 x k draws, list after list, name after name.
+// The measures of one list work on the listed nodes alone (list_distances: one walk to find
+// them and their own paths upwards); the indices and the random maxima, which measure thousands
+// of lists, work on a distance_table of the whole tree. Either way each pair distance costs O(1)
+// while giving the very sums a walk up the tree gives. The random maxima resolve every tip
+// name once (first tip and first node bearing it) and draw tip positions with rand exactly as
+// drawing the names would: 5000 x k draws, list after list, name after name.
 #include "comparative/distance_indices.h"
 
 #include "comparative/distance_table.h"

@@ -1,5 +1,5 @@
-// distance_table: what the distance routines need of one tree, worked out once so that many
-// distances on it are cheap: the pre-order layout with depths and subtree ends, the branch
+// distance_table and list_distances: what the distance routines need of one tree. The table is
+// worked out once for the whole tree, so that the distances of many lists on it are cheap: the pre-order layout with depths and subtree ends, the branch
 // lengths, name lookups, a range-minimum index over depths for common ancestors, and, for the
 // nodes asked for, the running sums of the lengths on their path upwards.
 //

@@ -28,6 +28,8 @@ node_info make_record(bool is_internal, int id, double branch_length, std::strin
 
 }  // namespace
 
+namespace {
+
 // Which child positions of one node are still its children, and the i-th of them: a Fenwick
 // tree of counts over positions that are only ever taken away or added at the end.
 class present_positions {
@@ -270,6 +272,8 @@ class polytomy_order {
   std::vector<entry> entries_;
   std::vector<polytomy> polytomies_;
 };
+
+}  // namespace
 
 // Each pass over the tree joins two children of every node with more than two, drawn at
 // random, under a new node appended as that node's last child; the pass then goes on into the

@@ -178,6 +178,18 @@ void BM_pairwise_path_stats(benchmark::State& state, shape kind) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * (state.range(0) - 1));
 }
 BENCHMARK_CAPTURE(BM_pairwise_path_stats, random_binary, shape::random_binary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same over a list of five names spread over a large tree.
+void BM_pairwise_path_stats_of_a_list(benchmark::State& state, shape kind) {
+  discard_buffer discard;
+  std::streambuf* const report = heartwood::report_stream().rdbuf(&discard);
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
+    return t.pairwise_path_stats(false, names).mean;
+  });
+  heartwood::report_stream().rdbuf(report);
+}
+BENCHMARK_CAPTURE(BM_pairwise_path_stats_of_a_list, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_pairwise_path_stats_of_a_list, caterpillar, shape::caterpillar)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_pairwise_path_stats, caterpillar, shape::caterpillar)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_star(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // Phylogenetic distance indices, their random null model, and the lookups and path lengths
 // they rest on.
 //
-// The measures of one list work on the listed nodes alone (list_distances: one walk to find
-// them and their own paths upwards); the indices and the random maxima, which measure thousands
+// The measures of one list, and pairwise_path_stats of a list where node ids tell the listed
+// tips' ancestors apart, work on the listed nodes alone (list_distances: one walk to find them
+// and their own paths upwards); the indices and the random maxima, which measure thousands
 // of lists, work on a distance_table of the whole tree. Either way each pair distance costs O(1)
 // while giving the very sums a walk up the tree gives. The random maxima resolve every tip
 // name once (first tip and first node bearing it) and draw tip positions with rand exactly as
@@ -17,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -128,10 +130,11 @@ double nearest_to_focal(const Distances& table, int focal, const std::vector<int
 template <class Measure>
 double measure_one_list(const node_tree& t, const name_list& names, bool as_tips, const std::string* focal,
                         Measure measure) {
+  using kind = list_distances::kind;
   if (!t.empty() && names.size() + 1 <= list_distances::most_lookups) {
     std::vector<list_distances::lookup> lookups;
-    for (const std::string& name : names) lookups.push_back({name, as_tips});
-    if (focal != nullptr) lookups.push_back({*focal, false});
+    for (const std::string& name : names) lookups.push_back({name, as_tips ? kind::first_tip : kind::first_node});
+    if (focal != nullptr) lookups.push_back({*focal, kind::first_node});
     const list_distances paths(t, lookups);
     const std::vector<int>& picked = paths.picked();
     for (int p : picked)
@@ -337,7 +340,52 @@ double max_random_nearest_distance_to_focal(const node_tree& t, name_list names,
   return random_max_nearest_to_focal(table, names.size(), focal);
 }
 
+namespace {
+
+// The mean and variance of the paths over the n x (n - 1) ordered pairs, and their report line.
+path_stats report_path_stats(double n, double sum, double squares) {
+  const double pairs = (n - 1) * n;
+  path_stats stats;
+  stats.mean = sum * (1 / pairs);
+  stats.variance = squares / pairs - stats.mean * stats.mean;
+  report_stream() << n << " " << stats.mean << " " << stats.variance << std::endl;
+  return stats;
+}
+
+// pairwise_path_stats of a list from the listed tips' own paths, when matching ids finds the
+// same common ancestors as identity does on them (as on a parsed tree); nothing otherwise. Each
+// name stands for the last tip bearing it, as the path routine looks it up again by name; a name
+// that no tip bears ends the engine as find_tips does.
+std::optional<path_stats> path_stats_of_one_list(const node_tree& t, const name_list& names) {
+  if (t.empty() || names.size() < 2 || names.size() > list_distances::most_lookups) return std::nullopt;
+  std::vector<list_distances::lookup> lookups;
+  for (const std::string& name : names) lookups.push_back({name, list_distances::kind::last_tip});
+  const list_distances paths(t, lookups);
+  const std::vector<int>& tip = paths.picked();
+  for (int p : tip)
+    if (p < 0) {
+      find_tips(tip_iterators(t), names);
+      run_time_error("check file & species list...");
+    }
+  if (!paths.fits() || !paths.ids_tell_apart()) return std::nullopt;
+  double sum = 0.0;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < tip.size(); ++i)
+    for (std::size_t j = 0; j < tip.size(); ++j) {
+      if (i == j) continue;
+      const double d = tip[i] == tip[j] ? paths.node(tip[i])->data.branch_length / 2
+                                        : paths.path_up_to_common_ancestor(tip[i], tip[j]);
+      sum += d;
+      squares += d * d;
+    }
+  return report_path_stats(static_cast<double>(names.size()), sum, squares);
+}
+
+}  // namespace
+
 path_stats phylogeny::pairwise_path_stats(bool all_tips, name_list names) const {
+  if (!all_tips)
+    if (const std::optional<path_stats> stats = path_stats_of_one_list(*this, names)) return *stats;
   distance_table table(*this);
   const std::vector<int> taxa = all_tips ? table.tips() : resolve_tips(table, *this, names);
   const double n = static_cast<double>(taxa.size());
@@ -362,12 +410,7 @@ path_stats phylogeny::pairwise_path_stats(bool all_tips, name_list names) const 
       sum += d;
       squares += d * d;
     }
-  const double pairs = (n - 1) * n;
-  path_stats stats;
-  stats.mean = sum * (1 / pairs);
-  stats.variance = squares / pairs - stats.mean * stats.mean;
-  out << n << " " << stats.mean << " " << stats.variance << std::endl;
-  return stats;
+  return report_path_stats(n, sum, squares);
 }
 
 double phylogeny::mean_pairwise_distance_index(name_list names) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 #include <bit>
 #include <cstddef>
@@ -182,7 +183,10 @@ list_distances::list_distances(const node_tree& t, const std::vector<lookup>& lo
     waiting_by_name[lookups[w].name].push_back(static_cast<int>(w));
   }
   const bool compare_each = waiting_by_name.size() <= 8;
-  std::size_t unanswered = lookups.size();
+  // A last tip is known only at the end of the walk.
+  std::size_t unanswered = 0;
+  for (const lookup& l : lookups)
+    unanswered += l.what == kind::last_tip ? lookups.size() + 1 : 1;
 
   struct picked_node {
     node_type* node;
@@ -208,10 +212,12 @@ list_distances::list_distances(const node_tree& t, const std::vector<lookup>& lo
   };
   auto answer = [&](node_type* x, int depth, int top, int index) {
     auto try_one = [&](int w) {
-      if (picked_[at(w)] >= 0 || (lookups[at(w)].as_tip && x->data.is_internal)) return;
+      const kind what = lookups[at(w)].what;
+      if (what != kind::first_node && x->data.is_internal) return;
+      if (picked_[at(w)] >= 0 && what != kind::last_tip) return;
       if (index < 0) index = pick(x, depth, top);
+      if (picked_[at(w)] < 0 && what != kind::last_tip) --unanswered;
       picked_[at(w)] = index;
-      --unanswered;
     };
     if (compare_each) {
       for (int w : waiting)
@@ -244,7 +250,17 @@ list_distances::list_distances(const node_tree& t, const std::vector<lookup>& lo
     answer(x, depth, top, -1);
   }
   for (std::size_t w = 0; w < lookups.size(); ++w)
-    if (picked_[w] < 0 && !lookups[w].as_tip) picked_[w] = 0;
+    if (picked_[w] < 0 && lookups[w].what == kind::first_node) picked_[w] = 0;
+  for (const picked_node& n : nodes) {
+    node_.push_back(n.node);
+    one_subtree_ = one_subtree_ && n.top == 0;
+  }
+  // The path of a node below the deepest common ancestor with an earlier node is its own.
+  for (std::size_t b = 0; b < nodes.size(); ++b) {
+    int deepest = -1;
+    for (int common : ancestor_depth[b]) deepest = std::max(deepest, common);
+    own_path_.push_back(nodes[b].depth - deepest);
+  }
 
   // The steps from each picked node up to its common ancestor with each other one: down to the
   // ancestor's depth, or, across top-level subtrees, to the root, which is above the nodes of
@@ -273,6 +289,19 @@ list_distances::list_distances(const node_tree& t, const std::vector<lookup>& lo
     }
   }
   fits_ = true;
+}
+
+bool list_distances::ids_tell_apart() const {
+  if (!one_subtree_) return false;
+  std::unordered_set<int> ids;
+  for (std::size_t b = 0; b < node_.size(); ++b) {
+    node_type* x = node_[b];
+    for (int step = 0; step < own_path_[b]; ++step, x = x->parent) {
+      const int id = x->data.id;
+      if ((id == 0 && x->parent != nullptr) || !ids.insert(id).second) return false;
+    }
+  }
+  return true;
 }
 
 node_tree::node_type* common_ancestor_by_id(const node_tree& t, node_tree::node_type* x, node_tree::node_type* y) {

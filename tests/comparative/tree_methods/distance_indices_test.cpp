@@ -447,16 +447,22 @@ TEST(distance_indices, list_distances_agree_with_the_table) {
     names.push_back("node");
     names.push_back("zz");
     std::vector<list_distances::lookup> lookups;
+    using kind = list_distances::kind;
     for (const std::string& name : names) {
-      lookups.push_back({name, false});
-      if (name != "node" && name != "zz") lookups.push_back({name, true});
+      lookups.push_back({name, kind::first_node});
+      if (name != "node" && name != "zz") {
+        lookups.push_back({name, kind::first_tip});
+        lookups.push_back({name, kind::last_tip});
+      }
     }
     const list_distances paths(t, lookups);
     ASSERT_TRUE(paths.fits());
     const distance_table table(t);
     std::vector<int> in_table;
     for (const auto& lookup : lookups)
-      in_table.push_back(lookup.as_tip ? table.first_tip_named(lookup.name) : table.find_node(lookup.name));
+      in_table.push_back(lookup.what == kind::first_tip  ? table.first_tip_named(lookup.name)
+                         : lookup.what == kind::last_tip ? table.last_tip_named(lookup.name)
+                                                         : table.find_node(lookup.name));
     for (std::size_t a = 0; a < lookups.size(); ++a)
       for (std::size_t b = 0; b < lookups.size(); ++b)
         ASSERT_TRUE(same_bits(paths.pair_distance(paths.picked()[a], paths.picked()[b]),

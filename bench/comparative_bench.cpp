@@ -2,7 +2,7 @@
 // coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on a matrix
 // (through its eigendecomposition, and the reference that factors every point's matrix), one
 // matrix grid point against the three separately inverting estimators it replaces, and the
-// covariance matrix of larger trees.
+// covariance matrix of larger trees, random and caterpillars (the deepest tree of a size).
 #include "comparative/covariance_matrix.h"
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
@@ -161,7 +161,21 @@ void covariance_matrix(benchmark::State& state) {
   const phylogeny tree = random_tree(static_cast<int>(state.range(0)), 13);
   for (auto _ : state) benchmark::DoNotOptimize(tree.covariance_matrix());
 }
-BENCHMARK(covariance_matrix)->Arg(128)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(covariance_matrix)->Arg(128)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A caterpillar: every clade holds the one before it and one more tip.
+phylogeny caterpillar(int tips) {
+  std::string text(static_cast<std::size_t>(tips - 1), '(');
+  text += "t1:0.5,t2:0.25)";
+  for (int i = 3; i <= tips; ++i) text += ":0.125,t" + std::to_string(i) + ":1.5)";
+  return phylogeny().parse_newick(text + ";");
+}
+
+void covariance_matrix_caterpillar(benchmark::State& state) {
+  const phylogeny tree = caterpillar(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(tree.covariance_matrix());
+}
+BENCHMARK(covariance_matrix_caterpillar)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -123,6 +123,45 @@ BENCHMARK_CAPTURE(BM_make_ultrametric, random_binary, shape::random_binary)->Arg
 BENCHMARK_CAPTURE(BM_make_ultrametric, caterpillar, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_max_random_mean_pairwise_distance, caterpillar_100000, shape::caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The measures of one list of five names, spread over the tips, on a large tree.
+template <class Measure>
+void one_list(benchmark::State& state, shape kind, Measure measure) {
+  const phylogeny& t = tree_of(kind, static_cast<int>(state.range(0)));
+  const name_list tips = t.tip_names();
+  name_list names;
+  for (std::size_t i = 0; i < 5; ++i) names.push_back(tips[(2 * i + 1) * tips.size() / 10]);
+  const std::string focal = tips[tips.size() / 3];
+  for (auto _ : state) benchmark::DoNotOptimize(measure(t, names, focal));
+}
+
+void BM_mean_pairwise_distance(benchmark::State& state, shape kind) {
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
+    return heartwood::mean_pairwise_distance(t, names);
+  });
+}
+void BM_mean_nearest_taxon_distance(benchmark::State& state, shape kind) {
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
+    return heartwood::mean_nearest_taxon_distance(t, names);
+  });
+}
+void BM_mean_distance_to_focal(benchmark::State& state, shape kind) {
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
+    return heartwood::mean_distance_to_focal(t, names, focal);
+  });
+}
+void BM_nearest_distance_to_focal(benchmark::State& state, shape kind) {
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
+    return heartwood::nearest_distance_to_focal(t, names, focal);
+  });
+}
+
+BENCHMARK_CAPTURE(BM_mean_pairwise_distance, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_mean_pairwise_distance, caterpillar, shape::caterpillar)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_mean_nearest_taxon_distance, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_mean_nearest_taxon_distance, caterpillar, shape::caterpillar)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_mean_distance_to_focal, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_nearest_distance_to_focal, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // pairwise_path_stats writes one line per call on the report stream; here it goes nowhere.
 class discard_buffer final : public std::streambuf {
  protected:
@@ -139,6 +178,18 @@ void BM_pairwise_path_stats(benchmark::State& state, shape kind) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * (state.range(0) - 1));
 }
 BENCHMARK_CAPTURE(BM_pairwise_path_stats, random_binary, shape::random_binary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same over a list of five names spread over a large tree.
+void BM_pairwise_path_stats_of_a_list(benchmark::State& state, shape kind) {
+  discard_buffer discard;
+  std::streambuf* const report = heartwood::report_stream().rdbuf(&discard);
+  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
+    return t.pairwise_path_stats(false, names).mean;
+  });
+  heartwood::report_stream().rdbuf(report);
+}
+BENCHMARK_CAPTURE(BM_pairwise_path_stats_of_a_list, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_pairwise_path_stats_of_a_list, caterpillar, shape::caterpillar)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_pairwise_path_stats, caterpillar, shape::caterpillar)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_star(benchmark::State& state) {
@@ -147,7 +198,7 @@ void BM_resolve_star(benchmark::State& state) {
   const phylogeny star = phylogeny().parse_newick(text + ");");
   for (auto _ : state) benchmark::DoNotOptimize(star.resolve_polytomies_randomly(0.5).tip_count());
 }
-BENCHMARK(BM_resolve_star)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_resolve_star)->Arg(100)->Arg(1000)->Arg(20000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_resolve_random_polytomies(benchmark::State& state) {
   heartwood::testing::random_tree_shape random_shape;

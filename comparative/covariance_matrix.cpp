@@ -1,5 +1,12 @@
 // The phylogenetic covariance matrix read back from the tree's own Newick text, and the small
 // matrix routines the comparative methods apply to it.
+//
+// The builder's result is defined by its tokens: every clade adds its length to the elements of
+// the tips whose names occur among the clade's tokens. When those tips are exactly the clade's
+// own (unique names that no other token repeats), each element is written once, from the clades
+// around both its tips, at the cost of the output; otherwise the clades are added one by one.
+// A matrix too large for the matrix library's element count or for the memory left ends the
+// engine through run_time_error.
 #include "comparative/covariance_matrix.h"
 
 #include "engine/error_reporting.h"
@@ -9,7 +16,16 @@
 
 #include <newmat/newmatap.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <unordered_map>
@@ -87,6 +103,256 @@ std::vector<std::string> covariance_tokens(const std::string& text) {
   return tokens;
 }
 
+const char* const out_of_memory_message =
+    "covariance_matrix: memory ran out: the tree is too large for its n x n covariance matrix...";
+
+bool is_word(const std::string& token) { return token != "(" && token != ")" && token != ":"; }
+
+// What the builder reads from the tokens: the tips (":" not after ")") with the single-precision
+// length after each, and the clades (")" followed by ":") with theirs, in the order the builder
+// meets them: tips from the start, clades from the end. One length variable runs through both
+// passes, so a length text that is not a number repeats the length read before it.
+struct read_tokens {
+  std::vector<float> tip_length;
+  std::vector<std::size_t> tip_colon;   // token position of each tip's ":"
+  std::vector<float> clade_length;
+  std::vector<std::size_t> clade_close;  // token position of each clade's ")"
+};
+
+read_tokens read_lengths(const std::vector<std::string>& tokens) {
+  const std::size_t count = tokens.size();
+  read_tokens read;
+  float length = 0.0f;
+  auto read_length = [&](std::size_t at) {
+    if (at >= count) return;
+    if (const std::optional<float> value = read_float_prefix(tokens[at])) length = *value;
+  };
+  for (std::size_t i = 1; i < count; ++i) {
+    if (tokens[i] != ":" || tokens[i - 1] == ")") continue;
+    read_length(i + 1);
+    read.tip_length.push_back(length);
+    read.tip_colon.push_back(i);
+  }
+  for (std::size_t i = count; i-- > 1;) {
+    if (tokens[i] != ":" || tokens[i - 1] != ")") continue;
+    read_length(i + 1);
+    read.clade_length.push_back(length);
+    read.clade_close.push_back(i - 1);
+  }
+  return read;
+}
+
+// The clade each ")" closes starts after the "(" that the nesting pairs it with.
+std::vector<std::size_t> opening_brackets(const std::vector<std::string>& tokens) {
+  std::vector<std::size_t> opening(tokens.size(), 0);
+  std::vector<std::size_t> open_stack;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i] == "(") {
+      open_stack.push_back(i);
+    } else if (tokens[i] == ")" && !open_stack.empty()) {
+      opening[i] = open_stack.back();
+      open_stack.pop_back();
+    }
+  }
+  return opening;
+}
+
+// The builder step by step: V starts from zeros and the tip lengths on its diagonal, and every
+// clade, from the end of the text towards its start, adds its length to the elements of each
+// pair of its members (the tips whose name equals a token inside its brackets), V = V + L * S.
+void add_clades_by_members(const std::vector<std::string>& tokens, const read_tokens& read, int n, NEWMAT::Matrix& v) {
+  v = 0.0;
+  bool has_negative_zero = false;
+  std::vector<std::string_view> tip_names;
+  for (std::size_t k = 0; k < read.tip_length.size(); ++k) {
+    const float length = read.tip_length[k];
+    v.element(static_cast<int>(k), static_cast<int>(k)) = static_cast<double>(length);
+    has_negative_zero = has_negative_zero || (length == 0.0f && std::signbit(length));
+    tip_names.push_back(tokens[read.tip_colon[k] - 1]);
+  }
+
+  std::unordered_map<std::string_view, std::vector<int>> tips_named;
+  for (int r = 0; r < static_cast<int>(tip_names.size()); ++r) tips_named[tip_names[r]].push_back(r);
+  const std::vector<std::size_t> opening = opening_brackets(tokens);
+
+  std::vector<char> is_member(static_cast<std::size_t>(n), 0);
+  std::vector<int> members;
+  double* const store = v.Store();
+  for (std::size_t c = 0; c < read.clade_close.size(); ++c) {
+    const std::size_t end = read.clade_close[c];
+    const std::size_t start = opening[end] + 1;
+    for (std::size_t t = start; t < end; ++t) {
+      const auto found = tips_named.find(tokens[t]);
+      if (found == tips_named.end()) continue;
+      for (int r : found->second) {
+        if (is_member[static_cast<std::size_t>(r)]) continue;
+        is_member[static_cast<std::size_t>(r)] = 1;
+        members.push_back(r);
+      }
+    }
+    const double added = static_cast<double>(read.clade_length[c]);
+    // L * 0 leaves an element as it is unless it is not a number (an infinite L), or it is +0
+    // meeting a -0 element; only then does every element need its sum.
+    const double zero_part = added * 0.0;
+    const bool zeros_change = std::isnan(zero_part) || (!std::signbit(zero_part) && has_negative_zero);
+    if (zeros_change) {
+      for (int r = 0; r < n; ++r)
+        for (int col = 0; col < n; ++col)
+          store[static_cast<std::size_t>(r) * n + col] += added * (is_member[r] && is_member[col] ? 1.0 : 0.0);
+    } else {
+      for (int r : members)
+        for (int col : members) store[static_cast<std::size_t>(r) * n + col] += added;
+    }
+    for (int r : members) is_member[static_cast<std::size_t>(r)] = 0;
+    members.clear();
+  }
+}
+
+// Whether the members of every clade are exactly the tips written inside its brackets, and
+// adding L * 0 to an element never changes it, so that each element is the sum of the lengths
+// of the clades above both its tips, from the outermost in: the text is one clade holding all
+// others, properly nested; every ":" is followed by a word and every tip's ":" comes after its
+// name; each tip name occurs once among all tokens (so no other token marks it as a member);
+// there are n tips; no tip length is -0 and every clade length is finite (the first clade, the
+// whole tree, adds +0 to every element, so no element is -0 after it).
+bool members_are_subtrees(const std::vector<std::string>& tokens, const read_tokens& read, int n) {
+  const std::size_t count = tokens.size();
+  if (read.tip_length.size() != static_cast<std::size_t>(n)) return false;
+  for (float length : read.tip_length)
+    if (length == 0.0f && std::signbit(length)) return false;
+  for (float length : read.clade_length)
+    if (!std::isfinite(length)) return false;
+  std::size_t open = 0;
+  std::unordered_map<std::string_view, int> occurrences;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& token = tokens[i];
+    if (token == "(") {
+      if (open == 0 && i != 0) return false;
+      ++open;
+    } else if (token == ")") {
+      if (open == 0) return false;
+      --open;
+    } else if (token == ":") {
+      if (i == 0 || i + 1 >= count || !is_word(tokens[i + 1])) return false;
+      if (tokens[i - 1] != ")" && (!is_word(tokens[i - 1]) || open == 0)) return false;
+    } else {
+      ++occurrences[token];
+    }
+  }
+  if (open != 0) return false;
+  for (std::size_t colon : read.tip_colon)
+    if (occurrences[tokens[colon - 1]] != 1) return false;
+  return true;
+}
+
+// The same matrix when every clade's members are the tips inside it: a pair of tips gets the
+// running sum of clade lengths down to their lowest common clade, written once, when the
+// second of the two child groups of that clade that hold them is closed; a tip's diagonal is
+// its length plus the lengths of the clades around it from the outermost in. The cost is that
+// of the output.
+void fill_by_common_clades(const std::vector<std::string>& tokens, const read_tokens& read, int n, NEWMAT::Matrix& v) {
+  const std::size_t count = tokens.size();
+  // The length each clade adds, by the position of its ")"; clades without one add nothing.
+  std::vector<double> added_at_close(count, 0.0);
+  std::vector<char> adds_at_close(count, 0);
+  for (std::size_t c = 0; c < read.clade_close.size(); ++c) {
+    added_at_close[read.clade_close[c]] = static_cast<double>(read.clade_length[c]);
+    adds_at_close[read.clade_close[c]] = 1;
+  }
+  std::vector<std::size_t> closing(count, 0);
+  {
+    std::vector<std::size_t> open_stack;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (tokens[i] == "(") {
+        open_stack.push_back(i);
+      } else if (tokens[i] == ")") {
+        closing[open_stack.back()] = i;
+        open_stack.pop_back();
+      }
+    }
+  }
+
+  struct open_clade {
+    int first_tip;
+    bool adds;
+    double length;
+    double sum;  // the lengths of this clade and those around it, from the outermost in, from +0
+  };
+  std::vector<open_clade> open;
+  double* const store = v.Store();
+  const std::size_t width = static_cast<std::size_t>(n);
+  // A finished group of tips [first, last) below `parent` shares parent's sum with the tips of
+  // the parent's earlier groups, [parent.first_tip, first). Only the lower triangle is written
+  // here, in runs along its rows; the upper one is its mirror image, copied at the end.
+  auto join_earlier_siblings = [&](const open_clade& parent, int first, int last) {
+    const double shared = parent.sum;
+    for (int r = first; r < last; ++r) {
+      double* const row = store + static_cast<std::size_t>(r) * width;
+      std::fill(row + parent.first_tip, row + first, shared);
+    }
+  };
+  int tips = 0;
+  std::size_t next_tip = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& token = tokens[i];
+    if (token == "(") {
+      const std::size_t close = closing[i];
+      open_clade clade{tips, adds_at_close[close] != 0, added_at_close[close], 0.0};
+      clade.sum = open.empty() ? 0.0 : open.back().sum;
+      if (clade.adds) clade.sum += clade.length;
+      open.push_back(clade);
+    } else if (token == ")") {
+      const open_clade closed = open.back();
+      open.pop_back();
+      if (!open.empty()) join_earlier_siblings(open.back(), closed.first_tip, tips);
+    } else if (next_tip < read.tip_colon.size() && read.tip_colon[next_tip] == i) {
+      double diagonal = static_cast<double>(read.tip_length[next_tip]);
+      for (const open_clade& around : open)
+        if (around.adds) diagonal += around.length;
+      store[static_cast<std::size_t>(tips) * width + static_cast<std::size_t>(tips)] = diagonal;
+      join_earlier_siblings(open.back(), tips, tips + 1);
+      ++tips;
+      ++next_tip;
+    }
+  }
+  // V(i, j) and V(j, i) are one sum: copy the lower triangle to the upper in square blocks, so
+  // that the column-wise reads stay within the cache.
+  constexpr std::size_t block = 64;
+  for (std::size_t rows = 0; rows < width; rows += block)
+    for (std::size_t columns = rows; columns < width; columns += block)
+      for (std::size_t r = rows; r < std::min(rows + block, width); ++r)
+        for (std::size_t c = std::max(columns, r + 1); c < std::min(columns + block, width); ++c)
+          store[r * width + c] = store[c * width + r];
+}
+
+// A large matrix is written in full at once: on Linux, asking for huge pages for its storage
+// before the first write spares most of the page faults (writing an n x n matrix of a few
+// thousand tips is otherwise dominated by them). Only whole huge pages inside the storage are
+// advised; the advice changes no value and may be declined.
+void advise_huge_pages([[maybe_unused]] double* storage, [[maybe_unused]] std::size_t elements) {
+#if defined(__linux__)
+  constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+  if (elements * sizeof(double) < 4 * huge_page) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (start + elements * sizeof(double)) & ~(huge_page - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+// Fills v with the covariance matrix of the tree whose Newick text is `text`, holding n tips.
+void fill_covariance(const std::string& text, int n, NEWMAT::Matrix& v) {
+  const std::vector<std::string> tokens = covariance_tokens(text);
+  const read_tokens read = read_lengths(tokens);
+  const bool by_subtrees = members_are_subtrees(tokens, read, n);
+  v.ReSize(n, n);
+  advise_huge_pages(v.Store(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  if (by_subtrees)
+    fill_by_common_clades(tokens, read, n, v);
+  else
+    add_clades_by_members(tokens, read, n, v);
+}
+
 }  // namespace
 
 int count_newick_taxa(std::string text) {
@@ -117,81 +383,16 @@ NEWMAT::Matrix phylogeny::covariance_matrix() const {
   if (!has_balanced_parentheses(text)) run_time_error("phylogy format incorrect...");
   require_readable_tree(*this);
   const int n = count_newick_taxa(text);
-  const std::vector<std::string> tokens = covariance_tokens(text);
-  const std::size_t count = tokens.size();
-
-  NEWMAT::Matrix v(n, n);
-  v = 0.0;
-  // One single-precision length for the whole routine: a length text that is not a number
-  // leaves the previous value in place, as stream extraction does.
-  float length = 0.0f;
-  auto read_length = [&](std::size_t at) {
-    if (at >= count) return;
-    if (const std::optional<float> value = read_float_prefix(tokens[at])) length = *value;
-  };
-
-  // Tips: every ":" not after ")" closes a tip whose name is the token before it.
-  std::vector<std::string_view> tip_names;
-  bool has_negative_zero = false;
-  for (std::size_t i = 1; i < count; ++i) {
-    if (tokens[i] != ":" || tokens[i - 1] == ")") continue;
-    read_length(i + 1);
-    const int k = static_cast<int>(tip_names.size());
-    v.element(k, k) = static_cast<double>(length);
-    has_negative_zero = has_negative_zero || (length == 0.0f && std::signbit(length));
-    tip_names.push_back(tokens[i - 1]);
-  }
-
-  // Tips by name: every tip whose name equals a token inside a clade is a member of it.
-  std::unordered_map<std::string_view, std::vector<int>> tips_named;
-  for (int r = 0; r < static_cast<int>(tip_names.size()); ++r) tips_named[tip_names[r]].push_back(r);
-
-  // The "(" that opens the clade each ")" closes.
-  std::vector<std::size_t> opening(count, 0);
-  std::vector<std::size_t> open_stack;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (tokens[i] == "(") {
-      open_stack.push_back(i);
-    } else if (tokens[i] == ")" && !open_stack.empty()) {
-      opening[i] = open_stack.back();
-      open_stack.pop_back();
-    }
-  }
-
-  // Clades, from the end of the text towards its start: each adds its length to the elements
-  // of every pair of its members, V = V + L * S.
-  std::vector<char> is_member(static_cast<std::size_t>(n), 0);
-  std::vector<int> members;
-  double* const store = v.Store();
-  for (std::size_t i = count; i-- > 1;) {
-    if (tokens[i] != ":" || tokens[i - 1] != ")") continue;
-    read_length(i + 1);
-    const std::size_t end = i - 1;
-    const std::size_t start = opening[end] + 1;
-    for (std::size_t t = start; t < end; ++t) {
-      const auto found = tips_named.find(tokens[t]);
-      if (found == tips_named.end()) continue;
-      for (int r : found->second) {
-        if (is_member[static_cast<std::size_t>(r)]) continue;
-        is_member[static_cast<std::size_t>(r)] = 1;
-        members.push_back(r);
-      }
-    }
-    const double added = static_cast<double>(length);
-    // L * 0 leaves an element as it is unless it is not a number (an infinite L), or it is +0
-    // meeting a -0 element; only then does every element need its sum.
-    const double zero_part = added * 0.0;
-    const bool zeros_change = std::isnan(zero_part) || (!std::signbit(zero_part) && has_negative_zero);
-    if (zeros_change) {
-      for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-          store[static_cast<std::size_t>(r) * n + c] += added * (is_member[r] && is_member[c] ? 1.0 : 0.0);
-    } else {
-      for (int r : members)
-        for (int c : members) store[static_cast<std::size_t>(r) * n + c] += added;
-    }
-    for (int r : members) is_member[static_cast<std::size_t>(r)] = 0;
-    members.clear();
+  // The matrix library counts a matrix's elements in an int.
+  if (static_cast<long long>(n) * n > std::numeric_limits<int>::max())
+    run_time_error("covariance_matrix: the tree is too large: its n x n covariance matrix would hold more elements than a matrix can...");
+  NEWMAT::Matrix v;
+  try {
+    fill_covariance(text, n, v);
+  } catch (const std::bad_alloc&) {
+    run_time_error(out_of_memory_message);
+  } catch (const NEWMAT::Bad_alloc&) {
+    run_time_error(out_of_memory_message);
   }
   return v;
 }

@@ -1,10 +1,13 @@
 // Phylogenetic distance indices, their random null model, and the lookups and path lengths
 // they rest on.
 //
-// The measures work on a distance_table of the tree, so each pair distance costs O(1) while
-// giving the very sums a walk up the tree gives. The random maxima resolve every tip name once
-// (first tip and first node bearing it) and draw tip positions with rand exactly as drawing the
-// names would: 5000 x k draws, list after list, name after name.
+// The measures of one list, and pairwise_path_stats of a list where node ids tell the listed
+// tips' ancestors apart, work on the listed nodes alone (list_distances: one walk to find them
+// and their own paths upwards); the indices and the random maxima, which measure thousands
+// of lists, work on a distance_table of the whole tree. Either way each pair distance costs O(1)
+// while giving the very sums a walk up the tree gives. The random maxima resolve every tip
+// name once (first tip and first node bearing it) and draw tip positions with rand exactly as
+// drawing the names would: 5000 x k draws, list after list, name after name.
 #include "comparative/distance_indices.h"
 
 #include "comparative/distance_table.h"
@@ -15,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -65,7 +69,8 @@ int focal_node(distance_table& table, const std::string& focal) {
   return f;
 }
 
-double mean_pairwise(const distance_table& table, const std::vector<int>& tips) {
+template <class Distances>
+double mean_pairwise(const Distances& table, const std::vector<int>& tips) {
   const std::int64_t k = static_cast<std::int64_t>(tips.size());
   const double pairs = static_cast<double>(k * (k - 1) / 2);
   double sum = 0.0;
@@ -77,7 +82,8 @@ double mean_pairwise(const distance_table& table, const std::vector<int>& tips) 
 // `distances` is scratch room for the k x k distances of a list of up to 1024 names, so that
 // each pair is worked out once (a pair distance does not depend on the order of the two
 // nodes); longer lists work each distance out as it is needed.
-double mean_nearest_taxon(const distance_table& table, const std::vector<int>& nodes, std::vector<double>& distances) {
+template <class Distances>
+double mean_nearest_taxon(const Distances& table, const std::vector<int>& nodes, std::vector<double>& distances) {
   const std::size_t k = nodes.size();
   const bool stored = k <= 1024;
   if (stored) {
@@ -99,19 +105,51 @@ double mean_nearest_taxon(const distance_table& table, const std::vector<int>& n
   return sum / static_cast<double>(k);
 }
 
-double mean_to_focal(const distance_table& table, int focal, const std::vector<int>& tips) {
+template <class Distances>
+double mean_to_focal(const Distances& table, int focal, const std::vector<int>& tips) {
   double sum = 0.0;
   for (int tip : tips) sum += table.pair_distance(focal, tip);
   return sum / static_cast<double>(tips.size());
 }
 
-double nearest_to_focal(const distance_table& table, int focal, const std::vector<int>& nodes) {
+template <class Distances>
+double nearest_to_focal(const Distances& table, int focal, const std::vector<int>& nodes) {
   double nearest = 1e17;
   for (int node : nodes) {
     const double d = table.pair_distance(focal, node);
     if (d < nearest) nearest = d;
   }
   return nearest;
+}
+
+// One list's measure without the table of the whole tree: the listed names (as tips when
+// `as_tips`, as nodes otherwise) and the focal name, when there is one, are looked up in one
+// walk and their distances worked out from their own paths. `measure` gets the distances, the
+// picked list and the picked focal node. A tip name that no tip bears ends the engine as
+// find_tips does. When the list is too long or its paths too deep for that, the table serves.
+template <class Measure>
+double measure_one_list(const node_tree& t, const name_list& names, bool as_tips, const std::string* focal,
+                        Measure measure) {
+  using kind = list_distances::kind;
+  if (!t.empty() && names.size() + 1 <= list_distances::most_lookups) {
+    std::vector<list_distances::lookup> lookups;
+    for (const std::string& name : names) lookups.push_back({name, as_tips ? kind::first_tip : kind::first_node});
+    if (focal != nullptr) lookups.push_back({*focal, kind::first_node});
+    const list_distances paths(t, lookups);
+    const std::vector<int>& picked = paths.picked();
+    for (int p : picked)
+      if (p < 0) {
+        find_tips(tip_iterators(t), names);
+        run_time_error("check file & species list...");
+      }
+    if (paths.fits()) {
+      const std::vector<int> listed(picked.begin(), picked.begin() + static_cast<long>(names.size()));
+      return measure(paths, listed, focal != nullptr ? picked.back() : -1);
+    }
+  }
+  distance_table table(t);
+  const std::vector<int> listed = as_tips ? resolve_tips(table, t, names) : resolve_nodes(table, names);
+  return measure(table, listed, focal != nullptr ? focal_node(table, *focal) : -1);
 }
 
 // What the random lists are made of: for each tip in pre-order (the list sample_names draws
@@ -258,25 +296,28 @@ name_list sample_names(name_list names, int k) {
 }
 
 double mean_pairwise_distance(const node_tree& t, name_list names) {
-  distance_table table(t);
-  return mean_pairwise(table, resolve_tips(table, t, names));
+  return measure_one_list(t, names, true, nullptr, [](const auto& distances, const std::vector<int>& tips, int) {
+    return mean_pairwise(distances, tips);
+  });
 }
 
 double mean_nearest_taxon_distance(const node_tree& t, name_list names) {
-  distance_table table(t);
-  std::vector<double> distances;
-  return mean_nearest_taxon(table, resolve_nodes(table, names), distances);
+  return measure_one_list(t, names, false, nullptr, [](const auto& distances, const std::vector<int>& nodes, int) {
+    std::vector<double> scratch;
+    return mean_nearest_taxon(distances, nodes, scratch);
+  });
 }
 
 double mean_distance_to_focal(const node_tree& t, name_list names, std::string focal) {
-  distance_table table(t);
-  const std::vector<int> tips = resolve_tips(table, t, names);
-  return mean_to_focal(table, focal_node(table, focal), tips);
+  return measure_one_list(t, names, true, &focal, [](const auto& distances, const std::vector<int>& tips, int f) {
+    return mean_to_focal(distances, f, tips);
+  });
 }
 
 double nearest_distance_to_focal(const node_tree& t, name_list names, std::string focal) {
-  distance_table table(t);
-  return nearest_to_focal(table, focal_node(table, focal), resolve_nodes(table, names));
+  return measure_one_list(t, names, false, &focal, [](const auto& distances, const std::vector<int>& nodes, int f) {
+    return nearest_to_focal(distances, f, nodes);
+  });
 }
 
 double max_random_mean_pairwise_distance(const node_tree& t, name_list names) {
@@ -299,7 +340,52 @@ double max_random_nearest_distance_to_focal(const node_tree& t, name_list names,
   return random_max_nearest_to_focal(table, names.size(), focal);
 }
 
+namespace {
+
+// The mean and variance of the paths over the n x (n - 1) ordered pairs, and their report line.
+path_stats report_path_stats(double n, double sum, double squares) {
+  const double pairs = (n - 1) * n;
+  path_stats stats;
+  stats.mean = sum * (1 / pairs);
+  stats.variance = squares / pairs - stats.mean * stats.mean;
+  report_stream() << n << " " << stats.mean << " " << stats.variance << std::endl;
+  return stats;
+}
+
+// pairwise_path_stats of a list from the listed tips' own paths, when matching ids finds the
+// same common ancestors as identity does on them (as on a parsed tree); nothing otherwise. Each
+// name stands for the last tip bearing it, as the path routine looks it up again by name; a name
+// that no tip bears ends the engine as find_tips does.
+std::optional<path_stats> path_stats_of_one_list(const node_tree& t, const name_list& names) {
+  if (t.empty() || names.size() < 2 || names.size() > list_distances::most_lookups) return std::nullopt;
+  std::vector<list_distances::lookup> lookups;
+  for (const std::string& name : names) lookups.push_back({name, list_distances::kind::last_tip});
+  const list_distances paths(t, lookups);
+  const std::vector<int>& tip = paths.picked();
+  for (int p : tip)
+    if (p < 0) {
+      find_tips(tip_iterators(t), names);
+      run_time_error("check file & species list...");
+    }
+  if (!paths.fits() || !paths.ids_tell_apart()) return std::nullopt;
+  double sum = 0.0;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < tip.size(); ++i)
+    for (std::size_t j = 0; j < tip.size(); ++j) {
+      if (i == j) continue;
+      const double d = tip[i] == tip[j] ? paths.node(tip[i])->data.branch_length / 2
+                                        : paths.path_up_to_common_ancestor(tip[i], tip[j]);
+      sum += d;
+      squares += d * d;
+    }
+  return report_path_stats(static_cast<double>(names.size()), sum, squares);
+}
+
+}  // namespace
+
 path_stats phylogeny::pairwise_path_stats(bool all_tips, name_list names) const {
+  if (!all_tips)
+    if (const std::optional<path_stats> stats = path_stats_of_one_list(*this, names)) return *stats;
   distance_table table(*this);
   const std::vector<int> taxa = all_tips ? table.tips() : resolve_tips(table, *this, names);
   const double n = static_cast<double>(taxa.size());
@@ -324,12 +410,7 @@ path_stats phylogeny::pairwise_path_stats(bool all_tips, name_list names) const 
       sum += d;
       squares += d * d;
     }
-  const double pairs = (n - 1) * n;
-  path_stats stats;
-  stats.mean = sum * (1 / pairs);
-  stats.variance = squares / pairs - stats.mean * stats.mean;
-  out << n << " " << stats.mean << " " << stats.variance << std::endl;
-  return stats;
+  return report_path_stats(n, sum, squares);
 }
 
 double phylogeny::mean_pairwise_distance_index(name_list names) const {
@@ -346,17 +427,17 @@ double phylogeny::mean_nearest_taxon_distance_index(name_list names) const {
 }
 
 double phylogeny::focal_mean_distance_index(name_list names, std::string focal, bool use_random_null) const {
+  if (!use_random_null) return heartwood::mean_distance_to_focal(*this, names, focal) / max_root_to_tip_length();
   distance_table table(*this);
   const std::vector<int> tips = resolve_tips(table, *this, names);
   const double observed = mean_to_focal(table, focal_node(table, focal), tips);
-  if (!use_random_null) return observed / max_root_to_tip_length();
   return 1 - observed / random_max_to_focal(table, names.size(), focal);
 }
 
 double phylogeny::focal_nearest_distance_index(name_list names, std::string focal, bool use_random_null) const {
+  if (!use_random_null) return heartwood::nearest_distance_to_focal(*this, names, focal) / max_root_to_tip_length();
   distance_table table(*this);
   const double observed = nearest_to_focal(table, focal_node(table, focal), resolve_nodes(table, names));
-  if (!use_random_null) return observed / max_root_to_tip_length();
   return 1 - observed / random_max_nearest_to_focal(table, names.size(), focal);
 }
 

@@ -2,6 +2,9 @@
 #include "comparative/distance_table.h"
 
 #include <algorithm>
+#include <limits>
+#include <unordered_set>
+#include <utility>
 #include <bit>
 #include <cstddef>
 
@@ -160,6 +163,145 @@ void distance_table::keep_upward_sums(int x) {
     sum += length_[at(node)];
     sums_.push_back(sum);
   }
+}
+
+namespace {
+
+// Added-up steps along the picked nodes' paths allowed before the table serves better.
+constexpr std::size_t upward_step_budget = std::size_t{1} << 26;
+
+}  // namespace
+
+list_distances::list_distances(const node_tree& t, const std::vector<lookup>& lookups) {
+  picked_.assign(lookups.size(), -1);
+  if (t.empty()) return;
+  // The lookups still unanswered, by name: a short list is compared name by name.
+  std::unordered_map<std::string_view, std::vector<int>> waiting_by_name;
+  std::vector<int> waiting;
+  for (std::size_t w = 0; w < lookups.size(); ++w) {
+    waiting.push_back(static_cast<int>(w));
+    waiting_by_name[lookups[w].name].push_back(static_cast<int>(w));
+  }
+  const bool compare_each = waiting_by_name.size() <= 8;
+  // A last tip is known only at the end of the walk.
+  std::size_t unanswered = 0;
+  for (const lookup& l : lookups)
+    unanswered += l.what == kind::last_tip ? lookups.size() + 1 : 1;
+
+  struct picked_node {
+    node_type* node;
+    int depth;
+    int top;        // which top-level subtree, counted from 0
+    int least_since;  // least depth passed since this node
+  };
+  std::vector<picked_node> nodes;
+  // ancestor_depth[b][a], a < b: depth of the common ancestor of a and b, -1 across subtrees.
+  std::vector<std::vector<int>> ancestor_depth;
+  int least = 0;
+  auto pick = [&](node_type* x, int depth, int top) {
+    const int index = static_cast<int>(nodes.size());
+    std::vector<int> depths(nodes.size());
+    for (std::size_t a = 0; a < nodes.size(); ++a) {
+      nodes[a].least_since = std::min(nodes[a].least_since, least);
+      depths[a] = nodes[a].least_since - 1;
+    }
+    nodes.push_back({x, depth, top, std::numeric_limits<int>::max()});
+    ancestor_depth.push_back(std::move(depths));
+    least = std::numeric_limits<int>::max();
+    return index;
+  };
+  auto answer = [&](node_type* x, int depth, int top, int index) {
+    auto try_one = [&](int w) {
+      const kind what = lookups[at(w)].what;
+      if (what != kind::first_node && x->data.is_internal) return;
+      if (picked_[at(w)] >= 0 && what != kind::last_tip) return;
+      if (index < 0) index = pick(x, depth, top);
+      if (picked_[at(w)] < 0 && what != kind::last_tip) --unanswered;
+      picked_[at(w)] = index;
+    };
+    if (compare_each) {
+      for (int w : waiting)
+        if (lookups[at(w)].name == x->data.name) try_one(w);
+    } else {
+      const auto found = waiting_by_name.find(x->data.name);
+      if (found != waiting_by_name.end())
+        for (int w : found->second) try_one(w);
+    }
+  };
+
+  node_type* const head = t.head_node();
+  node_type* x = t.first_in_preorder();
+  answer(x, 0, 0, pick(x, 0, 0));  // the root, also for the node lookups that no node answers
+  int depth = 0, top = 0;
+  for (;;) {
+    if (x->first_child != nullptr) {
+      x = x->first_child;
+      ++depth;
+    } else {
+      while (x->next_sibling == nullptr) {
+        x = x->parent;
+        --depth;
+      }
+      x = x->next_sibling;
+      if (depth == 0) ++top;
+    }
+    if (x == head || unanswered == 0) break;
+    least = std::min(least, depth);
+    answer(x, depth, top, -1);
+  }
+  for (std::size_t w = 0; w < lookups.size(); ++w)
+    if (picked_[w] < 0 && lookups[w].what == kind::first_node) picked_[w] = 0;
+  for (const picked_node& n : nodes) {
+    node_.push_back(n.node);
+    one_subtree_ = one_subtree_ && n.top == 0;
+  }
+  // The path of a node below the deepest common ancestor with an earlier node is its own.
+  for (std::size_t b = 0; b < nodes.size(); ++b) {
+    int deepest = -1;
+    for (int common : ancestor_depth[b]) deepest = std::max(deepest, common);
+    own_path_.push_back(nodes[b].depth - deepest);
+  }
+
+  // The steps from each picked node up to its common ancestor with each other one: down to the
+  // ancestor's depth, or, across top-level subtrees, to the root, which is above the nodes of
+  // the first subtree only (elsewhere the walk goes on through the top).
+  count_ = nodes.size();
+  std::size_t steps_total = 0;
+  for (const picked_node& n : nodes) steps_total += at(n.depth) + 1;
+  if (steps_total > upward_step_budget) return;
+  up_.assign(count_ * count_, 0.0);
+  std::vector<std::pair<int, int>> steps_to;  // (steps, other node)
+  for (std::size_t a = 0; a < count_; ++a) {
+    steps_to.clear();
+    for (std::size_t b = 0; b < count_; ++b) {
+      if (a == b) continue;
+      const int common = a < b ? ancestor_depth[b][a] : ancestor_depth[a][b];
+      const int steps = common >= 0 ? nodes[a].depth - common : nodes[a].depth + (nodes[a].top == 0 ? 0 : 1);
+      steps_to.emplace_back(steps, static_cast<int>(b));
+    }
+    std::sort(steps_to.begin(), steps_to.end());
+    double sum = 0.0;
+    int taken = 0;
+    node_type* up = nodes[a].node;
+    for (const auto& [steps, b] : steps_to) {
+      for (; taken < steps; ++taken, up = up->parent) sum += up->data.branch_length;
+      up_[a * count_ + at(b)] = sum;
+    }
+  }
+  fits_ = true;
+}
+
+bool list_distances::ids_tell_apart() const {
+  if (!one_subtree_) return false;
+  std::unordered_set<int> ids;
+  for (std::size_t b = 0; b < node_.size(); ++b) {
+    node_type* x = node_[b];
+    for (int step = 0; step < own_path_[b]; ++step, x = x->parent) {
+      const int id = x->data.id;
+      if ((id == 0 && x->parent != nullptr) || !ids.insert(id).second) return false;
+    }
+  }
+  return true;
 }
 
 node_tree::node_type* common_ancestor_by_id(const node_tree& t, node_tree::node_type* x, node_tree::node_type* y) {

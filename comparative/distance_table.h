@@ -1,5 +1,5 @@
-// distance_table: what the distance routines need of one tree, worked out once so that many
-// distances on it are cheap: the pre-order layout with depths and subtree ends, the branch
+// distance_table and list_distances: what the distance routines need of one tree. The table is
+// worked out once for the whole tree, so that the distances of many lists on it are cheap: the pre-order layout with depths and subtree ends, the branch
 // lengths, name lookups, a range-minimum index over depths for common ancestors, and, for the
 // nodes asked for, the running sums of the lengths on their path upwards.
 //
@@ -91,6 +91,64 @@ class distance_table {
   // from x upwards, s from 0 to depth(x) + 1.
   std::vector<std::int64_t> sums_offset_;
   std::vector<double> sums_;
+};
+
+// list_distances: the pair distances among the few nodes that a list of names picks out, worked
+// out from one walk over the tree and from their own paths upwards, without a table of the
+// whole tree. The walk notes each picked node's depth and, between two picked nodes in
+// pre-order, the least depth passed, which is one below the depth of their lowest common
+// ancestor (a depth of 0 on the way means different top-level subtrees, whose common ancestor
+// is taken as the root). Each picked node's path is then added up from the node upwards, in
+// the order a walk up adds it, and the sums at the steps to each common ancestor are kept, so a
+// pair distance gives the very sums that walking the tree gives.
+//
+// Lookups name the nodes: the first or the last tip in pre-order bearing the name (none when no
+// tip does), or the first node bearing it (the root when none does). Picked nodes are numbered
+// in pre-order; the root is always picked, as number 0. The list reads the tree it was made
+// from, which must outlive it unchanged.
+class list_distances {
+ public:
+  using node_type = node_tree::node_type;
+
+  enum class kind { first_tip, last_tip, first_node };
+  struct lookup {
+    std::string_view name;
+    kind what;
+  };
+  // Lists of more lookups than this go to the table of the whole tree.
+  static constexpr std::size_t most_lookups = 1023;
+
+  // Looks up every name in one walk; fits() tells whether the paths upwards were added up within
+  // their budget (otherwise the table of the whole tree serves better and nothing is kept).
+  list_distances(const node_tree& t, const std::vector<lookup>& lookups);
+
+  bool fits() const { return fits_; }
+  // The picked node of each lookup, -1 for a tip lookup that no tip answers.
+  const std::vector<int>& picked() const { return picked_; }
+  node_type* node(int picked) const { return node_[at(picked)]; }
+  // The path length from picked node a up to its common ancestor with b (a's own length
+  // included, the ancestor's left out), and half the length of the path between them.
+  double path_up_to_common_ancestor(int a, int b) const { return up_[at(a) * count_ + at(b)]; }
+  double pair_distance(int a, int b) const {
+    return (up_[at(a) * count_ + at(b)] + up_[at(b) * count_ + at(a)]) / 2;
+  }
+  // Whether matching node ids finds the same common ancestors as identity does for every pair
+  // of picked nodes: all lie in one top-level subtree and, on the paths from them to the top, no
+  // two nodes share an id and only the top has id 0.
+  bool ids_tell_apart() const;
+
+ private:
+  static std::size_t at(int i) { return static_cast<std::size_t>(i); }
+  bool fits_ = false;
+  std::vector<int> picked_;
+  std::vector<node_type*> node_;
+  // For each picked node, the number of nodes on its path not on the path of an earlier one
+  // (from it upwards), and whether it lies in the first top-level subtree.
+  std::vector<int> own_path_;
+  bool one_subtree_ = true;
+  std::size_t count_ = 0;
+  // up_[a * count_ + b]: the path length from a up to the common ancestor of a and b.
+  std::vector<double> up_;
 };
 
 // The common ancestor of the two nodes by id: the first of x and its ancestors whose id occurs

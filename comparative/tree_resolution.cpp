@@ -28,29 +28,268 @@ node_info make_record(bool is_internal, int id, double branch_length, std::strin
 
 }  // namespace
 
+namespace {
+
+// Which child positions of one node are still its children, and the i-th of them: a Fenwick
+// tree of counts over positions that are only ever taken away or added at the end.
+class present_positions {
+ public:
+  // Positions 0 ... present - 1 are present; positions up to capacity - 1 may be added later.
+  present_positions(int present, int capacity) : counts_(static_cast<std::size_t>(capacity) + 1, 0) {
+    for (int position = 1; position <= present; ++position) counts_[at(position)] = 1;
+    for (int position = 1; position <= capacity; ++position) {
+      const int up = position + (position & -position);
+      if (up <= capacity) counts_[at(up)] += counts_[at(position)];
+    }
+    top_bit_ = 1;
+    while (top_bit_ * 2 <= capacity) top_bit_ *= 2;
+  }
+  void add(int position, int delta) {
+    for (int i = position + 1; i < static_cast<int>(counts_.size()); i += i & -i) counts_[at(i)] += delta;
+  }
+  // The position of the present one with `rank` present ones before it.
+  int select(int rank) const {
+    int position = 0;
+    for (int step = top_bit_; step > 0; step /= 2) {
+      const int next = position + step;
+      if (next < static_cast<int>(counts_.size()) && counts_[at(next)] <= rank) {
+        position = next;
+        rank -= counts_[at(next)];
+      }
+    }
+    return position;
+  }
+
+ private:
+  static std::size_t at(int i) { return static_cast<std::size_t>(i); }
+  std::vector<int> counts_;
+  int top_bit_;
+};
+
+// The polytomies of a tree in the order a pass over it meets them, kept up to date as they are
+// resolved, so that a pass visits only them. The order is a linked list of entries: each
+// polytomy's begin and end enclose the entries of its subtree, and each of its child positions
+// whose subtree holds polytomies has a begin and an end of its own around them. Joining two
+// children moves their enclosed runs, in the order joined, into a new run at the end of the
+// polytomy's own, as the new node is its last child; a resolved polytomy takes its own entries
+// out, and a child run left empty is dropped. Entry 0 is the list's head.
+class polytomy_order {
+ public:
+  using node_type = node_tree::node_type;
+
+  explicit polytomy_order(const node_tree& t) {
+    entries_.push_back({0, 0, kind::head, -1, -1, false});
+    struct frame {
+      node_type* node;
+      int polytomy;    // index when the node is a polytomy, else -1
+      int slot_of;     // the polytomy whose child it is, else -1
+      int slot;        // its child position there
+      int children_seen;
+    };
+    std::vector<frame> path;
+    auto enter = [&](node_type* x) {
+      frame f{x, -1, -1, -1, 0};
+      if (!path.empty() && path.back().polytomy >= 0) {
+        f.slot_of = path.back().polytomy;
+        f.slot = path.back().children_seen;
+        polytomies_[at(f.slot_of)].slot_begin[at(f.slot)] = append(kind::slot_begin, f.slot_of, f.slot);
+      }
+      if (!path.empty()) ++path.back().children_seen;
+      int children = 0;
+      for (node_type* c = x->first_child; c != nullptr; c = c->next_sibling) ++children;
+      if (x->data.is_internal && children > 2) {
+        f.polytomy = static_cast<int>(polytomies_.size());
+        polytomies_.emplace_back(x, children);
+        polytomies_.back().begin = append(kind::polytomy_begin, f.polytomy, -1);
+        for (node_type* c = x->first_child; c != nullptr; c = c->next_sibling) polytomies_.back().slot_node.push_back(c);
+      }
+      path.push_back(f);
+    };
+    auto leave = [&] {
+      const frame f = path.back();
+      path.pop_back();
+      if (f.polytomy >= 0) polytomies_[at(f.polytomy)].end = append(kind::polytomy_end, f.polytomy, -1);
+      if (f.slot_of >= 0) {
+        polytomy& parent = polytomies_[at(f.slot_of)];
+        const int begin = parent.slot_begin[at(f.slot)];
+        if (entries_[at(begin)].next == 0 && entries_[0].prev == begin) {
+          // Nothing inside: the run is not needed.
+          remove(begin);
+          parent.slot_begin[at(f.slot)] = -1;
+        } else {
+          parent.slot_end[at(f.slot)] = append(kind::slot_end, f.slot_of, f.slot);
+          parent.markers.push_back(begin);
+          parent.markers.push_back(parent.slot_end[at(f.slot)]);
+        }
+      }
+    };
+    node_type* const head = t.head_node();
+    node_type* x = t.first_in_preorder();
+    while (x != head) {
+      enter(x);
+      if (x->first_child != nullptr) {
+        x = x->first_child;
+        continue;
+      }
+      leave();
+      while (x->next_sibling == nullptr) {
+        x = x->parent;
+        leave();
+      }
+      x = x->next_sibling;
+    }
+  }
+
+  // Joins two random children of each polytomy in the order a pass meets them, pass after
+  // pass, until none is left.
+  template <class Join>
+  void resolve(Join join) {
+    int unresolved = static_cast<int>(polytomies_.size());
+    while (unresolved > 0) {
+      int cursor = entries_[0].next;
+      while (cursor != 0) {
+        const entry e = entries_[at(cursor)];
+        if (e.what == kind::polytomy_begin) {
+          polytomy& p = polytomies_[at(e.polytomy)];
+          join_two(p, e.polytomy, join);
+          if (p.remaining > 2) {
+            cursor = entries_[at(cursor)].next;
+            continue;
+          }
+          --unresolved;
+          const int before = e.prev;
+          for (int marker : p.markers) remove(marker);
+          remove(p.end);
+          remove(p.begin);
+          cursor = next_after_empty_runs(before);
+        } else if (e.what == kind::slot_begin) {
+          cursor = next_after_empty_runs(cursor);
+        } else {
+          cursor = e.next;
+        }
+      }
+    }
+  }
+
+ private:
+  enum class kind : unsigned char { head, polytomy_begin, polytomy_end, slot_begin, slot_end };
+  struct entry {
+    int prev, next;
+    kind what;
+    int polytomy, slot;
+    bool removed = false;
+  };
+  struct polytomy {
+    polytomy(node_type* at_node, int children)
+        : node(at_node),
+          remaining(children),
+          slot_begin(static_cast<std::size_t>(children), -1),
+          slot_end(static_cast<std::size_t>(children), -1),
+          present(children, 2 * children - 2) {}
+    node_type* node;
+    int remaining;
+    int begin = 0, end = 0;
+    std::vector<node_type*> slot_node;  // by child position; joining nodes take new positions
+    std::vector<int> slot_begin, slot_end;
+    present_positions present;
+    std::vector<int> markers;  // every child-run entry made for it
+  };
+
+  static std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+  int append(kind what, int polytomy, int slot) { return insert_before(0, what, polytomy, slot); }
+  int insert_before(int position, kind what, int polytomy, int slot) {
+    const int made = static_cast<int>(entries_.size());
+    entries_.push_back({entries_[at(position)].prev, position, what, polytomy, slot, false});
+    entries_[at(entries_[at(position)].prev)].next = made;
+    entries_[at(position)].prev = made;
+    return made;
+  }
+  void remove(int e) {
+    entry& gone = entries_[at(e)];
+    if (gone.removed) return;
+    entries_[at(gone.prev)].next = gone.next;
+    entries_[at(gone.next)].prev = gone.prev;
+    gone.removed = true;
+  }
+  // Moves the run first ... last just before `position`.
+  void move_before(int first, int last, int position) {
+    const int before = entries_[at(first)].prev, after = entries_[at(last)].next;
+    entries_[at(before)].next = after;
+    entries_[at(after)].prev = before;
+    const int target_prev = entries_[at(position)].prev;
+    entries_[at(target_prev)].next = first;
+    entries_[at(first)].prev = target_prev;
+    entries_[at(last)].next = position;
+    entries_[at(position)].prev = last;
+  }
+  // From `from` (a surviving entry), drops every child run that is now empty, also the runs
+  // around them that this empties, and returns the entry after.
+  int next_after_empty_runs(int from) {
+    int p = from;
+    for (;;) {
+      const entry& e = entries_[at(p)];
+      const entry& n = entries_[at(e.next)];
+      if (e.what != kind::slot_begin || n.what != kind::slot_end || n.polytomy != e.polytomy || n.slot != e.slot) break;
+      polytomy& owner = polytomies_[at(e.polytomy)];
+      owner.slot_begin[at(e.slot)] = owner.slot_end[at(e.slot)] = -1;
+      const int before = e.prev;
+      remove(e.next);
+      remove(p);
+      p = before;
+    }
+    return entries_[at(p)].next;
+  }
+
+  template <class Join>
+  void join_two(polytomy& p, int index, Join join) {
+    const int k = p.remaining;
+    const int i = crt_rand() % k;
+    int j = crt_rand() % k;
+    while (j == i) j = crt_rand() % k;
+    const int first = p.present.select(i);
+    const int second = p.present.select(j);
+    p.present.add(first, -1);
+    p.present.add(second, -1);
+    const int joined = static_cast<int>(p.slot_node.size());
+    p.slot_node.push_back(join(p.node, p.slot_node[at(first)], p.slot_node[at(second)]));
+    p.present.add(joined, 1);
+    p.slot_begin.push_back(-1);
+    p.slot_end.push_back(-1);
+    if (p.slot_begin[at(first)] >= 0 || p.slot_begin[at(second)] >= 0) {
+      const int begin = insert_before(p.end, kind::slot_begin, index, joined);
+      for (int moved : {first, second})
+        if (p.slot_begin[at(moved)] >= 0) move_before(p.slot_begin[at(moved)], p.slot_end[at(moved)], p.end);
+      const int end = insert_before(p.end, kind::slot_end, index, joined);
+      p.slot_begin[at(joined)] = begin;
+      p.slot_end[at(joined)] = end;
+      p.markers.push_back(begin);
+      p.markers.push_back(end);
+    }
+    --p.remaining;
+  }
+
+  std::vector<entry> entries_;
+  std::vector<polytomy> polytomies_;
+};
+
+}  // namespace
+
 // Each pass over the tree joins two children of every node with more than two, drawn at
 // random, under a new node appended as that node's last child; the pass then goes on into the
 // node's remaining children, and reaches the two moved subtrees after them. The two children
-// are moved rather than copied and erased: the tree that results is the same.
+// are moved rather than copied and erased: the tree that results is the same. A pass visits
+// only the nodes with more than two children, in the order a walk over the whole tree would.
 phylogeny phylogeny::resolve_polytomies_randomly(double branch_length) const {
   phylogeny resolved(*this);
   const node_info joining = make_record(true, 666, branch_length, "node");
-  std::vector<node_type*> children;
-  while (resolved.polytomy_count() > 0) {
-    for (node_type* x = resolved.first_in_preorder(); x != resolved.head_node(); x = next_in_preorder(x)) {
-      if (!x->data.is_internal) continue;
-      children.clear();
-      for (node_type* child = x->first_child; child != nullptr; child = child->next_sibling) children.push_back(child);
-      const int k = static_cast<int>(children.size());
-      if (k <= 2) continue;
-      const int i = crt_rand() % k;
-      int j = crt_rand() % k;
-      while (j == i) j = crt_rand() % k;
-      node_type* const join = resolved.add_child(preorder_iterator(x), joining).node;
-      link_last_child(join, resolved.unlink(children[static_cast<std::size_t>(i)]));
-      link_last_child(join, resolved.unlink(children[static_cast<std::size_t>(j)]));
-    }
-  }
+  polytomy_order order(resolved);
+  order.resolve([&](node_type* x, node_type* first, node_type* second) {
+    node_type* const join = resolved.add_child(preorder_iterator(x), joining).node;
+    link_last_child(join, resolved.unlink(first));
+    link_last_child(join, resolved.unlink(second));
+    return join;
+  });
   return resolved;
 }
 

@@ -3,12 +3,18 @@
 
 #include "engine/platform/number_format.h"
 #include "process_runner.h"
+#include "random_trees.h"
 #include "report_capture.h"
 
 #include <gtest/gtest.h>
 #include <newmat/newmatap.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <cmath>
 #include <iterator>
 #include <optional>
@@ -223,6 +229,64 @@ TEST(CovarianceMatrix, AgreesWithTheTokensReadStepByStep) {
   }
 }
 
+// Trees whose clades hold exactly the tips written inside them (unique names that no length
+// text repeats): random shapes with polytomies and single-child chains, caterpillars leaning
+// either way, stars, and lengths of every kind (beyond six digits, below single precision's
+// smallest normal, negative, zero, -0 on clades or tips, too large for single precision): the
+// same bits as the tokens read step by step.
+TEST(CovarianceMatrix, CladesOfTheirOwnTipsAgreeWithTheTokensReadStepByStep) {
+  const double lengths[] = {0.5, 1.23456789, 1e-7, 0.0, -0.0, -1.5, 123456.789, 1e-40, 3.3e38, 7.0 / 3.0, 1e39};
+  std::mt19937 random(7);
+  auto expect_same_bits = [](const phylogeny& t) {
+    const NEWMAT::Matrix actual = t.covariance_matrix();
+    const NEWMAT::Matrix expected = covariance_step_by_step(t);
+    ASSERT_EQ(actual.Nrows(), expected.Nrows());
+    ASSERT_EQ(actual.Ncols(), expected.Ncols());
+    for (int i = 1; i <= expected.Nrows(); ++i)
+      for (int j = 1; j <= expected.Ncols(); ++j) {
+        const double a = actual(i, j), e = expected(i, j);
+        const bool same = std::isnan(a) ? std::isnan(e) : a == e && std::signbit(a) == std::signbit(e);
+        ASSERT_TRUE(same) << t.to_newick(true) << " at (" << i << ", " << j << "): " << a << " against " << e;
+      }
+  };
+  auto caterpillar = [](int tips, bool leaning_left) {
+    std::string text = "t1:0.75";
+    for (int i = 2; i <= tips; ++i) {
+      const std::string tip = "t" + std::to_string(i) + ":1.25";
+      text = "(" + (leaning_left ? text + "," + tip : tip + "," + text) + "):0.3";
+    }
+    return tree_from("(" + text + ");");
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    phylogeny t;
+    switch (round % 4) {
+      case 0:
+      case 1: {
+        testing::random_tree_shape shape;
+        shape.tips = 1 + round % 90;
+        shape.max_children = 2 + round % 5;
+        shape.chain_chance = round % 3 == 0 ? 0.2 : 0.0;
+        t = testing::random_phylogeny(static_cast<std::uint32_t>(round), shape);
+        break;
+      }
+      case 2:
+        t = caterpillar(2 + round % 120, round % 8 < 4);
+        break;
+      default: {
+        std::string text = "((t0:1";
+        for (int i = 1; i < 1 + round % 60; ++i) text += ",t" + std::to_string(i) + ":2";
+        t = tree_from(text + "):0.5);");
+      }
+    }
+    // Odd lengths on a share of the nodes; 1e39 and more become infinite in single precision.
+    const int odd_share = 1 + round % 5;
+    for (auto at = t.begin(); at != t.end(); ++at)
+      if (static_cast<int>(random() % 6) < odd_share) at->branch_length = lengths[random() % std::size(lengths)];
+    expect_same_bits(t);
+  }
+}
+
 TEST(CovarianceMatrix, TreesItCannotReadEndTheEngine) {
   struct fatal_case {
     const char* what;
@@ -262,6 +326,47 @@ TEST(CovarianceMatrix, TreesItCannotReadEndTheEngine) {
     EXPECT_EQ(result.err, std::string("Run-time error...\r\n") + c.message + "\r\n...now exiting to system...\r\n");
     EXPECT_EQ(result.out, "");
   }
+}
+
+// The n x n matrix of a tree too large for it ends the engine through the fatal report, not a
+// signal: when its element count would not fit the matrix library's int, and when memory runs
+// out (the child's address space is capped a little above what it uses; not under the address
+// sanitizer, which reserves far more address space than it uses).
+TEST(CovarianceMatrix, ATreeTooLargeForItsMatrixEndsTheEngine) {
+  std::string star = "(t0:1";
+  for (int i = 1; i < 46341; ++i) star += ",t" + std::to_string(i) + ":1";
+  const phylogeny too_many = tree_from(star + ");");
+  const auto counted = run_in_child([&] { (void)too_many.covariance_matrix(); });
+  EXPECT_EQ(counted.status, 1);
+  EXPECT_EQ(counted.err,
+            "Run-time error...\r\ncovariance_matrix: the tree is too large: its n x n covariance matrix would hold more "
+            "elements than a matrix can...\r\n...now exiting to system...\r\n");
+  EXPECT_EQ(counted.out, "");
+
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
+#endif
+#endif
+  std::string text = "t1:0.5";
+  for (int i = 2; i <= 4000; ++i) text = "(" + text + ",t" + std::to_string(i) + ":1.5):0.25";
+  const phylogeny large = tree_from("(" + text + ");");
+  const auto capped = run_in_child([&] {
+    long pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    const rlimit limit{cap, cap};
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(99);
+    (void)large.covariance_matrix();
+  });
+  EXPECT_EQ(capped.status, 1);
+  EXPECT_EQ(capped.err,
+            "Run-time error...\r\ncovariance_matrix: memory ran out: the tree is too large for its n x n covariance "
+            "matrix...\r\n...now exiting to system...\r\n");
+  EXPECT_EQ(capped.out, "");
 }
 
 TEST(CountNewickTaxa, CommasPlusOne) {

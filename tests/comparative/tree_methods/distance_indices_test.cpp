@@ -3,6 +3,7 @@
 // of a process, and agreement with the step-by-step versions (results and rand draws) on
 // random trees, duplicate names and duplicate ids included.
 #include "comparative/distance_indices.h"
+#include "comparative/distance_table.h"
 #include "comparative/tree_resolution.h"
 #include "engine/platform/console.h"
 #include "engine/platform/crt_rand.h"
@@ -358,6 +359,116 @@ TEST(distance_indices, measures_and_path_stats_agree_with_step_by_step_versions)
   });
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
+}
+
+// Names to measure on a tree: every third tip, a repeat, internal names and, for the lookups
+// that take any node, a name no node bears (the root stands for it).
+name_list names_to_measure(const phylogeny& t, std::uint32_t seed, bool any_node, std::size_t every = 3) {
+  const name_list tips = t.tip_names();
+  name_list names;
+  for (std::size_t i = seed % 3; i < tips.size(); i += every) names.push_back(tips[i]);
+  names.push_back(tips[tips.size() / 2]);
+  if (any_node) {
+    names.push_back("node");
+    names.push_back("zz");
+  }
+  return names;
+}
+
+// The measures of one list, worked out from the listed nodes' own paths (or, for a list too long
+// for that, from the table of the whole tree), agree bit for bit with the step-by-step versions:
+// random shapes, repeated names, lengths whose sums round, a deep caterpillar, a focal name that
+// is listed, internal or borne by no node, and a list of over a thousand names.
+TEST(distance_indices, one_list_measures_agree_with_step_by_step_versions) {
+  std::vector<phylogeny> trees;
+  for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+    testing::random_tree_shape shape;
+    shape.tips = 3 + static_cast<int>(seed * 13 % 150);
+    shape.max_children = seed % 3 == 0 ? 5 : 2;
+    shape.chain_chance = seed % 4 == 0 ? 0.3 : 0.0;
+    shape.name_pool = seed % 5 == 0 ? 1 + shape.tips / 2 : 0;
+    trees.push_back(testing::random_phylogeny(seed, shape));
+  }
+  std::string caterpillar(2999, '(');
+  caterpillar += "t1:0.1,t2:0.7)";
+  for (int i = 3; i <= 3000; ++i) caterpillar += ":0.3,t" + std::to_string(i) + ":" + std::to_string(i % 7) + ".1)";
+  trees.push_back(parse(caterpillar + ";"));
+  testing::random_tree_shape wide;
+  wide.tips = 3300;
+  wide.max_children = 40;
+  trees.push_back(testing::random_phylogeny(99, wide));
+
+  std::uint32_t seed = 0;
+  for (const phylogeny& t : trees) {
+    ++seed;
+    SCOPED_TRACE(seed);
+    // The step-by-step versions walk the caterpillar's deep paths pair by pair: a short list.
+    const std::size_t every = t.tip_count() == 3000 ? 500 : 3;
+    const name_list tips = names_to_measure(t, seed, false, every);
+    const name_list nodes = names_to_measure(t, seed, true, every);
+    EXPECT_TRUE(same_bits(mean_pairwise_distance(t, tips), ref::mean_pairwise(t, tips)));
+    if (nodes.size() < 400) {
+      EXPECT_TRUE(same_bits(mean_nearest_taxon_distance(t, nodes), ref::mean_nearest_taxon(t, nodes)));
+    }
+    for (const std::string& focal : {tips.front(), std::string("node"), std::string("zz")}) {
+      EXPECT_TRUE(same_bits(mean_distance_to_focal(t, tips, focal), ref::mean_to_focal(t, tips, focal))) << focal;
+      EXPECT_TRUE(same_bits(nearest_distance_to_focal(t, nodes, focal), ref::nearest_to_focal(t, nodes, focal))) << focal;
+      EXPECT_TRUE(same_bits(t.focal_mean_distance_index(tips, focal, false),
+                            ref::mean_to_focal(t, tips, focal) / t.max_root_to_tip_length()));
+      EXPECT_TRUE(same_bits(t.focal_nearest_distance_index(nodes, focal, false),
+                            ref::nearest_to_focal(t, nodes, focal) / t.max_root_to_tip_length()));
+    }
+  }
+}
+
+// The distances among listed nodes agree bit for bit with the table of the whole tree, also on
+// a tree of several top-level subtrees (whose common ancestor is taken as the root).
+TEST(distance_indices, list_distances_agree_with_the_table) {
+  std::vector<phylogeny> trees;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    testing::random_tree_shape shape;
+    shape.tips = 2 + static_cast<int>(seed * 17 % 90);
+    shape.max_children = 2 + static_cast<int>(seed % 4);
+    shape.chain_chance = seed % 3 == 0 ? 0.3 : 0.0;
+    shape.name_pool = seed % 4 == 0 ? 1 + shape.tips / 3 : 0;
+    trees.push_back(testing::random_phylogeny(seed, shape));
+  }
+  phylogeny forest = parse("((a:1,b:2):1.5,c:0.25);");
+  const phylogeny second = parse("((d:1,e:2):3,(f:0.5,g:0.125):0.75);");
+  forest.insert(forest.end(), second.begin().node->data);
+  for (auto child = second.begin().node->first_child; child != nullptr; child = child->next_sibling)
+    forest.add_child_subtree(preorder_iterator(forest.head_node()->prev_sibling), preorder_iterator(child));
+  forest.insert(forest.end(), parse("(h:4);").begin().node->first_child->data);
+  trees.push_back(forest);
+
+  for (const phylogeny& t : trees) {
+    SCOPED_TRACE(t.to_newick(true));
+    name_list names = t.tip_names();
+    names.push_back("node");
+    names.push_back("zz");
+    std::vector<list_distances::lookup> lookups;
+    using kind = list_distances::kind;
+    for (const std::string& name : names) {
+      lookups.push_back({name, kind::first_node});
+      if (name != "node" && name != "zz") {
+        lookups.push_back({name, kind::first_tip});
+        lookups.push_back({name, kind::last_tip});
+      }
+    }
+    const list_distances paths(t, lookups);
+    ASSERT_TRUE(paths.fits());
+    const distance_table table(t);
+    std::vector<int> in_table;
+    for (const auto& lookup : lookups)
+      in_table.push_back(lookup.what == kind::first_tip  ? table.first_tip_named(lookup.name)
+                         : lookup.what == kind::last_tip ? table.last_tip_named(lookup.name)
+                                                         : table.find_node(lookup.name));
+    for (std::size_t a = 0; a < lookups.size(); ++a)
+      for (std::size_t b = 0; b < lookups.size(); ++b)
+        ASSERT_TRUE(same_bits(paths.pair_distance(paths.picked()[a], paths.picked()[b]),
+                              table.pair_distance(in_table[a], in_table[b])))
+            << lookups[a].name << " " << lookups[b].name;
+  }
 }
 
 TEST(distance_indices, deep_caterpillar_without_recursion) {

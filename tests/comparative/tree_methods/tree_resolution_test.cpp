@@ -113,6 +113,38 @@ TEST(tree_resolution, resolution_agrees_with_copy_and_erase) {
   }
 }
 
+// Wide polytomies nested in wide polytomies, so that joined subtrees carry polytomies of their
+// own that the same pass must still reach after the node's remaining children, and a star whose
+// every child is a polytomy too: the same trees and the same draws as the copy-and-erase passes.
+TEST(tree_resolution, nested_wide_polytomies_agree_with_copy_and_erase) {
+  std::vector<phylogeny> trees;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    testing::random_tree_shape shape;
+    shape.tips = 100 + static_cast<int>(seed * 37 % 400);
+    shape.max_children = 10 + static_cast<int>(seed * 7 % 40);
+    shape.chain_chance = seed % 3 == 0 ? 0.3 : 0.0;
+    shape.empty_clade_chance = seed % 4 == 0 ? 0.1 : 0.0;
+    trees.push_back(testing::random_phylogeny(seed, shape));
+  }
+  std::string star = "(";
+  for (int i = 0; i < 150; ++i) {
+    star += i > 0 ? ",(" : "(";
+    for (int j = 0; j < 3 + i % 5; ++j) star += (j > 0 ? ",t" : "t") + std::to_string(i) + "_" + std::to_string(j) + ":1";
+    star += "):0.5";
+  }
+  trees.push_back(parse(star + ");"));
+  for (const phylogeny& t : trees) {
+    SCOPED_TRACE(t.to_newick(true));
+    start_after(5);
+    const phylogeny expected = ref::resolve_polytomies(t, 0.25);
+    const int expected_next = crt_rand();
+    start_after(5);
+    const phylogeny got = t.resolve_polytomies_randomly(0.25);
+    EXPECT_EQ(describe_exactly(got), describe_exactly(expected));
+    EXPECT_EQ(crt_rand(), expected_next);
+  }
+}
+
 TEST(tree_resolution, resolution_of_a_wide_star) {
   // 2000 children: 1998 passes, each joining two of the root's children.
   std::string text = "(";

@@ -99,7 +99,7 @@ void collapse_in_place(node_tree& t) {
     only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
     node_tree::link_last_child(parent, only_child);
     node_type* following = at->next_sibling;  // never null: the moved child is behind it
-    node_tree::free_subtree(t.unlink(at));
+    t.free_subtree(t.unlink(at));
     at = following;
   }
 }

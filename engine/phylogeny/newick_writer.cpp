@@ -4,10 +4,11 @@
 #include "engine/platform/number_format.h"
 
 namespace heartwood {
+namespace {
 
-std::string newick_body(const node_tree& t, bool with_lengths) {
-  std::string text;
-  if (t.empty()) return text;
+// Appends the body to `text`.
+void append_newick_body(std::string& text, const node_tree& t, bool with_lengths) {
+  if (t.empty()) return;
   using node_type = node_tree::node_type;
   node_type* const top = t.first_in_preorder();
   node_type* node = top->first_child;
@@ -37,19 +38,26 @@ std::string newick_body(const node_tree& t, bool with_lengths) {
     // Leave the node: close every clade whose last child this was, then go to the next sibling.
     while (node->next_sibling == nullptr) {
       node = node->parent;
-      if (node == top) return text;
+      if (node == top) return;
       text += ')';
       append_length(node);
     }
     text += ',';
     node = node->next_sibling;
   }
+}
+
+}  // namespace
+
+std::string newick_body(const node_tree& t, bool with_lengths) {
+  std::string text;
+  append_newick_body(text, t, with_lengths);
   return text;
 }
 
 std::string phylogeny::to_newick(bool with_lengths) const {
   std::string text = "(";
-  text += newick_body(*this, with_lengths);
+  append_newick_body(text, *this, with_lengths);
   text += ");";
   return text;
 }

@@ -140,7 +140,25 @@ std::optional<Number> read_decimal_prefix(std::string_view text, Number (*conver
 }
 }  // namespace
 
-std::optional<float> read_float_prefix(std::string_view text) { return read_decimal_prefix<float>(text, strtof_l); }
+// from_chars gives the correctly rounded float, as strtof does in the C locale; the prefix
+// rules (blanks, a '+' sign, the longest readable number) are decimal_prefix_length's. Values
+// out of the float range take strtof's results (infinity, or the rounded tiny value).
+std::optional<float> read_float_prefix(std::string_view text) {
+  const std::size_t length = decimal_prefix_length(text);
+  if (length == 0) return std::nullopt;
+  std::size_t first = 0;
+  while (is_blank(text[first])) ++first;
+  if (text[first] == '+') ++first;
+  const char* const end = text.data() + length;
+  float value;
+  const auto result = std::from_chars(text.data() + first, end, value, std::chars_format::general);
+  if (result.ec == std::errc() && result.ptr == end) return value;
+  return read_decimal_prefix<float>(text, strtof_l);
+}
+
+std::optional<float> read_float_prefix_stepwise(std::string_view text) {
+  return read_decimal_prefix<float>(text, strtof_l);
+}
 
 std::optional<double> read_double_prefix(std::string_view text) { return read_decimal_prefix<double>(text, strtod_l); }
 

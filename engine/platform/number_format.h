@@ -33,6 +33,8 @@ std::size_t decimal_prefix_length(std::string_view text);
 // read; otherwise the decimal rounded to the nearest float (ties to even; beyond the largest
 // float it is infinite).
 std::optional<float> read_float_prefix(std::string_view text);
+// The same through strtof in the C locale: the reference the fast reading is tested against.
+std::optional<float> read_float_prefix_stepwise(std::string_view text);
 std::optional<double> read_double_prefix(std::string_view text);
 
 // Reads a decimal integer as stream extraction does (white space, optional sign, digits);

@@ -1,6 +1,6 @@
 // node_pool<Node>: the storage of one tree's nodes. Nodes are cut from chunks that grow
-// geometrically, so building a tree is mostly a pointer bump and destroying it frees a few
-// chunks instead of every node one by one.
+// geometrically up to one large-page block, so building a tree is mostly a pointer bump and
+// destroying it frees a few chunks instead of every node one by one.
 //
 // Invariants:
 // - Every slot of every chunk but the newest has been handed out; the newest chunk has handed
@@ -16,6 +16,8 @@
 // one allocation per node; a released chunk goes back to the global allocator, so a node used
 // after its tree is gone is reported as well.
 #pragma once
+
+#include "engine/platform/large_pages.h"
 
 #include <cstddef>
 #include <cstring>
@@ -51,12 +53,13 @@ class node_pool {
   struct alignas(std::max_align_t) chunk_header {
     chunk_header* previous;
     std::size_t capacity;
+    bool large_block;  // from allocate_large_block rather than the global allocator
   };
   static constexpr std::size_t first_chunk_slots = 8;
-  // Chunks stop growing at about 2 MiB.
+  // Chunks stop growing when they fill one large-page block.
   static constexpr std::size_t largest_chunk_slots =
-      ((std::size_t{2} << 20) - sizeof(chunk_header)) / sizeof(slot) > first_chunk_slots
-          ? ((std::size_t{2} << 20) - sizeof(chunk_header)) / sizeof(slot)
+      (large_block_size - sizeof(chunk_header)) / sizeof(slot) > first_chunk_slots
+          ? (large_block_size - sizeof(chunk_header)) / sizeof(slot)
           : first_chunk_slots;
 
  public:
@@ -119,7 +122,10 @@ class node_pool {
     while (chunks_ != nullptr) {
       chunk_header* previous = chunks_->previous;
       unpoison_chunk(chunks_);
-      ::operator delete(static_cast<void*>(chunks_));
+      if (chunks_->large_block)
+        free_large_block(chunks_);
+      else
+        ::operator delete(static_cast<void*>(chunks_));
       chunks_ = previous;
     }
     fresh_ = fresh_end_ = nullptr;
@@ -144,8 +150,11 @@ class node_pool {
 
   void add_chunk() {
     const std::size_t capacity = next_capacity_;
-    void* memory = ::operator new(sizeof(chunk_header) + capacity * sizeof(slot));
-    chunk_header* chunk = ::new (memory) chunk_header{chunks_, capacity};
+    // AddressSanitizer builds keep to the global allocator, which it watches.
+    void* memory = capacity == largest_chunk_slots && !HEARTWOOD_POOL_POISONS ? allocate_large_block() : nullptr;
+    const bool large_block = memory != nullptr;
+    if (!large_block) memory = ::operator new(sizeof(chunk_header) + capacity * sizeof(slot));
+    chunk_header* chunk = ::new (memory) chunk_header{chunks_, capacity, large_block};
     chunks_ = chunk;
     fresh_ = slots_of(chunk);
     fresh_end_ = fresh_ + capacity;

@@ -98,15 +98,15 @@ int main(int argc, char** argv) {
   };
 
   std::string text = read_file(argv[1]);
-  const name_list names = heartwood::split_taxa_argument(read_file(argv[2]));
+  name_list names = heartwood::split_taxa_argument(read_file(argv[2]));
   lap("read");
   phylogeny t = phylogeny().parse_newick(std::move(text));
   lap("parse");
   phylogeny result;
   if (mode == "keep")
-    result = std::move(t).include_taxa(names);
+    result = std::move(t).include_taxa(std::move(names));
   else if (mode == "remove")
-    result = std::move(t).exclude_taxa(names);
+    result = std::move(t).exclude_taxa(std::move(names));
   else
     result = std::move(t);
   lap("prune");

@@ -16,6 +16,8 @@
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/platform/number_format.h"
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -141,7 +143,7 @@ class newick_builder {
       open_clades_.push_back(result_.set_root(clade).node);
     } else if (!open_clades_.empty()) {
       clade.id = next_id_++;
-      open_clades_.push_back(result_.add_child(preorder_iterator(open_clades_.back()), clade).node);
+      open_clades_.push_back(result_.add_child(preorder_iterator(open_clades_.back()), std::move(clade)).node);
     }
   }
 
@@ -151,7 +153,7 @@ class newick_builder {
     tip.id = next_id_++;
     tip.branch_length = static_cast<double>(length);
     tip.name = std::move(name);
-    result_.add_child(preorder_iterator(open_clades_.back()), tip);
+    result_.add_child(preorder_iterator(open_clades_.back()), std::move(tip));
   }
 
   phylogeny result_;
@@ -165,11 +167,32 @@ void fail_unbalanced() { run_time_error("phylogy format incorrect, unbalanced pa
 
 }  // namespace
 
+namespace {
+constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
+constexpr std::uint64_t low_seven_bits = 0x7F7F7F7F7F7F7F7Full;
+
+// The number of bytes of `word` equal to `c`: each equal byte becomes zero after the xor, and
+// a byte's top bit ends up set exactly when the byte was zero.
+int count_byte(std::uint64_t word, char c) {
+  const std::uint64_t v = word ^ (byte_ones * static_cast<unsigned char>(c));
+  const std::uint64_t zero_bytes = ~(((v & low_seven_bits) + low_seven_bits) | v | low_seven_bits);
+  return __builtin_popcountll(zero_bytes);
+}
+}  // namespace
+
 bool has_balanced_parentheses(const std::string& text) {
+  // Eight bytes at a time, the rest one by one.
   std::size_t opening = 0, closing = 0;
-  for (char c : text) {
-    opening += c == '(';
-    closing += c == ')';
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    opening += static_cast<std::size_t>(count_byte(word, '('));
+    closing += static_cast<std::size_t>(count_byte(word, ')'));
+  }
+  for (; i < text.size(); ++i) {
+    opening += text[i] == '(';
+    closing += text[i] == ')';
   }
   return opening > 0 && opening == closing;
 }

@@ -31,13 +31,13 @@ std::string read_file(const char* name) {
     std::cerr << "cannot read " << name << '\n';
     std::exit(2);
   }
+  // Reserved, not resized: the text's pages are first touched by the copy from the buffer.
   std::string text;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     const long size = std::ftell(file);
-    if (size > 0) text.resize(static_cast<std::size_t>(size));
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
     std::rewind(file);
   }
-  text.resize(std::fread(text.data(), 1, text.size(), file));
   char buffer[1 << 16];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
   std::fclose(file);

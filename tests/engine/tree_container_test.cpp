@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,6 +210,32 @@ TEST(tree_container, pooled_nodes_across_many_chunks) {
   moved.set_root(long_text(1));
   EXPECT_EQ(payloads(moved), std::vector<std::string>{long_text(1)});
 }
+
+#if HEARTWOOD_POOL_POISONS
+// Under AddressSanitizer a pooled node stays visible to it: reading a node after its erasure,
+// or after its tree is gone, is reported.
+TEST(tree_container, sanitizer_reports_nodes_used_after_they_are_freed) {
+  const auto after_erase = testing::run_in_child([] {
+    tree<std::string> t;
+    auto root = t.set_root(long_text(0));
+    auto child = t.add_child(root, long_text(1));
+    t.erase(child);
+    std::printf("%zu\n", child->size());
+  });
+  EXPECT_NE(after_erase.status, 0);
+  EXPECT_NE(after_erase.err.find("AddressSanitizer: use-after-poison"), std::string::npos) << after_erase.err;
+  const auto after_tree = testing::run_in_child([] {
+    tree<std::string>::node_type* kept;
+    {
+      tree<std::string> t;
+      kept = t.set_root(long_text(0)).node;
+    }
+    std::printf("%zu\n", kept->data.size());
+  });
+  EXPECT_NE(after_tree.status, 0);
+  EXPECT_NE(after_tree.err.find("AddressSanitizer: heap-use-after-free"), std::string::npos) << after_tree.err;
+}
+#endif
 
 TEST(tree_container, replace_and_subtree_copies) {
   int_tree t = sample();

@@ -9,6 +9,8 @@ namespace {
 // Appends the body to `text`.
 void append_newick_body(std::string& text, const node_tree& t, bool with_lengths) {
   if (t.empty()) return;
+  // Room for short names and lengths up front, so a large text is not copied as it grows.
+  text.reserve(text.size() + t.stored_nodes() * (with_lengths ? 24 : 10));
   using node_type = node_tree::node_type;
   node_type* const top = t.first_in_preorder();
   node_type* node = top->first_child;

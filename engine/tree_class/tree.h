@@ -210,6 +210,10 @@ class tree {
   preorder_iterator end() const { return preorder_iterator(head); }
   bool empty() const { return head->next_sibling == head; }
 
+  // Nodes this tree's storage holds, linked or detached; in constant time. A hint for sizing
+  // what is built from the tree, not a count of its nodes (size() is that).
+  std::size_t stored_nodes() const { return pool_.live(); }
+
   std::size_t size() const {
     std::size_t count = 0;
     for (node_type* at = first_in_preorder(); at != head; at = next_in_preorder(at)) ++count;

@@ -171,24 +171,35 @@ namespace {
 constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 constexpr std::uint64_t low_seven_bits = 0x7F7F7F7F7F7F7F7Full;
 
-// The number of bytes of `word` equal to `c`: each equal byte becomes zero after the xor, and
-// a byte's top bit ends up set exactly when the byte was zero.
-int count_byte(std::uint64_t word, char c) {
+// One in each byte of the result where the byte of `word` equals `c`, zero elsewhere: the equal
+// bytes become zero after the xor, and a byte's top bit ends up set exactly when it was zero.
+std::uint64_t equal_bytes(std::uint64_t word, char c) {
   const std::uint64_t v = word ^ (byte_ones * static_cast<unsigned char>(c));
-  const std::uint64_t zero_bytes = ~(((v & low_seven_bits) + low_seven_bits) | v | low_seven_bits);
-  return __builtin_popcountll(zero_bytes);
+  return ~(((v & low_seven_bits) + low_seven_bits) | v | low_seven_bits) >> 7;
+}
+
+// The sum of the eight byte counts of `lanes`.
+std::size_t sum_of_bytes(std::uint64_t lanes) {
+  const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
 }
 }  // namespace
 
 bool has_balanced_parentheses(const std::string& text) {
-  // Eight bytes at a time, the rest one by one.
+  // Eight bytes at a time, each byte lane counting up to 255 matches before it is summed up;
+  // the rest one by one.
   std::size_t opening = 0, closing = 0;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    opening += static_cast<std::size_t>(count_byte(word, '('));
-    closing += static_cast<std::size_t>(count_byte(word, ')'));
+  while (i + 8 <= text.size()) {
+    std::uint64_t opening_lanes = 0, closing_lanes = 0;
+    for (int words = 0; words < 255 && i + 8 <= text.size(); ++words, i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      opening_lanes += equal_bytes(word, '(');
+      closing_lanes += equal_bytes(word, ')');
+    }
+    opening += sum_of_bytes(opening_lanes);
+    closing += sum_of_bytes(closing_lanes);
   }
   for (; i < text.size(); ++i) {
     opening += text[i] == '(';

@@ -68,10 +68,7 @@ void widen_exponent(std::string& text) {
 namespace {
 // The general format written from `count` significant digits (no trailing zero unless the
 // only digit) and the decimal exponent of the first one, as printf's %g lays them out.
-void append_general_digits(std::string& out, bool negative, const char* digits, int count, int exponent,
-                           int precision) {
-  char text[48];  // at most a sign, 9 digits, a point, 4 leading zeros and an exponent
-  char* at = text;
+char* write_general_digits(char* at, bool negative, const char* digits, int count, int exponent, int precision) {
   if (negative) *at++ = '-';
   if (exponent < -4 || exponent >= precision) {
     *at++ = digits[0];
@@ -98,7 +95,7 @@ void append_general_digits(std::string& out, bool negative, const char* digits, 
     for (int i = -1; i > exponent; --i) *at++ = '0';
     for (int i = 0; i < count; ++i) *at++ = digits[i];
   }
-  out.append(text, at);
+  return at;
 }
 
 constexpr std::uint64_t powers_of_ten[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
@@ -149,19 +146,21 @@ bool scale_exactly(std::uint64_t m, int q, int k, wide& integer, int& rest) {
 
 // The general format with `precision` (at most 9) digits from the exact binary value of x:
 // x = m * 2^q is scaled by a power of ten so that its integer part has `precision` digits,
-// and rounded by the exact remainder. False for values this cannot scale in 128 bits, for
-// infinities and not-a-number, and on an exact tie, which the platform's rounding decides.
-bool append_general_exactly(std::string& out, double x, int precision) {
-  if (!std::isfinite(x)) return false;
+// and rounded by the exact remainder. Returns the end of the text, or null for values this
+// cannot scale in 128 bits, for infinities and not-a-number, and on an exact tie, which the
+// platform's rounding decides.
+char* write_general_exactly(char* at, double x, int precision) {
+  if (!std::isfinite(x)) return nullptr;
   const bool negative = std::signbit(x);
   if (x == 0.0) {
-    out += negative ? "-0" : "0";
-    return true;
+    if (negative) *at++ = '-';
+    *at++ = '0';
+    return at;
   }
   std::uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0) return false;  // subnormal
+  if (biased == 0) return nullptr;  // subnormal
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int q = biased - 1075;
   const int binary_exponent = biased - 1022;
@@ -170,7 +169,7 @@ bool append_general_exactly(std::string& out, double x, int precision) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     wide integer;
     int rest;
-    if (!scale_exactly(m, q, precision - 1 - exponent, integer, rest)) return false;
+    if (!scale_exactly(m, q, precision - 1 - exponent, integer, rest)) return nullptr;
     if (integer >= powers_of_ten[precision]) {
       ++exponent;
       continue;
@@ -179,7 +178,7 @@ bool append_general_exactly(std::string& out, double x, int precision) {
       --exponent;
       continue;
     }
-    if (rest == 0) return false;
+    if (rest == 0) return nullptr;
     auto n = static_cast<std::uint32_t>(integer) + (rest > 0 ? 1u : 0u);
     if (n == powers_of_ten[precision]) {
       n = static_cast<std::uint32_t>(powers_of_ten[precision - 1]);
@@ -189,30 +188,38 @@ bool append_general_exactly(std::string& out, double x, int precision) {
     for (int i = precision - 1; i >= 0; --i, n /= 10) digits[i] = static_cast<char>('0' + n % 10);
     int count = precision;
     while (count > 1 && digits[count - 1] == '0') --count;
-    append_general_digits(out, negative, digits, count, exponent, precision);
-    return true;
+    return write_general_digits(at, negative, digits, count, exponent, precision);
   }
-  return false;
+  return nullptr;
 }
 }  // namespace
 
-void append_general(std::string& out, double x, int precision) {
+std::size_t write_general(char* buffer, double x, int precision) {
   if (precision <= 0) precision = 6;
   if (precision > 36) precision = 36;
-  if (precision <= 9 && append_general_exactly(out, x, precision)) return;
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, precision);
-  const std::size_t start = out.size();
-  out.append(buffer, result.ptr);
+  if (precision <= 9)
+    if (const char* end = write_general_exactly(buffer, x, precision)) return static_cast<std::size_t>(end - buffer);
+  const auto result = std::to_chars(buffer, buffer + general_text_capacity - 1, x, std::chars_format::general, precision);
+  std::size_t length = static_cast<std::size_t>(result.ptr - buffer);
   // to_chars writes exponents with at least two digits; the engine's streams write three.
-  for (std::size_t i = start; i < out.size(); ++i) {
-    if (out[i] == 'e') {
-      std::size_t digits_start = i + 2;  // to_chars always writes the exponent's sign
-      std::size_t digits = out.size() - digits_start;
-      if (digits < 3) out.insert(digits_start, 3 - digits, '0');
+  for (std::size_t i = 0; i < length; ++i) {
+    if (buffer[i] == 'e') {
+      const std::size_t digits_start = i + 2;  // to_chars always writes the exponent's sign
+      const std::size_t digits = length - digits_start;
+      if (digits < 3) {
+        std::memmove(buffer + digits_start + 1, buffer + digits_start, digits);
+        buffer[digits_start] = '0';
+        ++length;
+      }
       break;
     }
   }
+  return length;
+}
+
+void append_general(std::string& out, double x, int precision) {
+  char buffer[general_text_capacity];
+  out.append(buffer, write_general(buffer, x, precision));
 }
 
 std::string format_general(double x, int precision) {

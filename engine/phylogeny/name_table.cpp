@@ -45,17 +45,26 @@ name_table::name_table(const std::vector<std::string>& names) : names_(names) {
   while (size < 2 * names.size()) size *= 2;
   slots_.resize(size);
   mask_ = size - 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::uint64_t hash = name_hash(names[i]);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t at = home_of(hash);; at = (at + 1) & mask_) {
-      slot& s = slots_[at];
-      if (s.index == 0) {
-        s.tag = tag;
-        s.index = static_cast<std::uint32_t>(i + 1);
-        break;
+  // In groups, the home slots requested ahead of the insertions, as in contains_each.
+  constexpr std::size_t group = 16;
+  std::uint64_t hashes[group];
+  for (std::size_t first = 0; first < names.size(); first += group) {
+    const std::size_t n = names.size() - first < group ? names.size() - first : group;
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = name_hash(names[first + i]);
+      prefetch(&slots_[home_of(hashes[i])]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto tag = static_cast<std::uint32_t>(hashes[i] >> 32);
+      for (std::size_t at = home_of(hashes[i]);; at = (at + 1) & mask_) {
+        slot& s = slots_[at];
+        if (s.index == 0) {
+          s.tag = tag;
+          s.index = static_cast<std::uint32_t>(first + i + 1);
+          break;
+        }
+        if (s.tag == tag && names_[s.index - 1] == names[first + i]) break;  // a repeated name
       }
-      if (s.tag == tag && names_[s.index - 1] == names[i]) break;  // a repeated name
     }
   }
 }

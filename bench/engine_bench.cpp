@@ -2,7 +2,8 @@
 // random half of the tips (or remove ten) and write the result. The command line cannot carry
 // such trees (one argument holds about 128 KB on Linux), so the library is timed directly.
 // Peak memory is reported as the process's high-water mark: run one benchmark per process
-// (--benchmark_filter) to read it for that benchmark alone.
+// (--benchmark_filter) to read it for that benchmark alone. bench/prune_once.cpp times the
+// same request as a whole process on tree files.
 #include "random_trees.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,52 @@ void remove_ten_from_caterpillar(benchmark::State& state) {
   run_request(state, caterpillar(static_cast<int>(state.range(0))), false);
 }
 
+// The phases apart, and the same text read and written back unpruned: the floor a prune is
+// measured against.
+void parse_random_tree(benchmark::State& state) {
+  const workload& load = random_binary(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    phylogeny t = phylogeny().parse_newick(load.text);
+    benchmark::DoNotOptimize(t.first_in_preorder());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(load.text.size()));
+  report_peak_memory(state);
+}
+void prune_half_of_parsed_tree(benchmark::State& state) {
+  const workload& load = random_binary(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    phylogeny t = phylogeny().parse_newick(load.text);
+    state.ResumeTiming();
+    phylogeny result = std::move(t).include_taxa(load.half);
+    benchmark::DoNotOptimize(result.first_in_preorder());
+    state.PauseTiming();
+    result = phylogeny();
+    state.ResumeTiming();
+  }
+}
+void write_random_tree(benchmark::State& state) {
+  const workload& load = random_binary(static_cast<int>(state.range(0)));
+  const phylogeny t = phylogeny().parse_newick(load.text);
+  for (auto _ : state) {
+    const std::string text = t.to_newick(true);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+void read_and_write_unpruned(benchmark::State& state) {
+  const workload& load = random_binary(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const phylogeny t = phylogeny().parse_newick(load.text);
+    const std::string text = t.to_newick(true);
+    benchmark::DoNotOptimize(text.data());
+  }
+  report_peak_memory(state);
+}
+
+BENCHMARK(parse_random_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(prune_half_of_parsed_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(write_random_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_and_write_unpruned)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(keep_half_of_random_tree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(remove_ten_from_random_tree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(keep_half_of_caterpillar)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -39,18 +39,24 @@ bool names_are_the_tips(const phylogeny& t, const name_list& names) {
 }  // namespace
 
 name_list split_taxa_argument(const std::string& taxa) {
+  // Each "," ends a name, always; "(" and ")" are left out wherever they stand. The names are
+  // counted first and each is built from runs of its bytes, so long lists cost no regrowth.
   name_list names;
-  std::string current;
-  for (char c : taxa) {
-    if (c == '(' || c == ')') continue;
-    if (c == ',') {
-      names.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
+  names.reserve(static_cast<std::size_t>(std::count(taxa.begin(), taxa.end(), ',')) + 1);
+  const char* at = taxa.data();
+  const char* const end = at + taxa.size();
+  for (;;) {
+    std::string& name = names.emplace_back();
+    for (const char* run = at;; ++at) {
+      if (at == end || *at == ',' || *at == '(' || *at == ')') {
+        name.append(run, at);
+        if (at == end || *at == ',') break;
+        run = at + 1;
+      }
     }
+    if (at == end) break;
+    ++at;  // past the ","
   }
-  names.push_back(std::move(current));
   return names;
 }
 

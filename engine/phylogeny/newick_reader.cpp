@@ -16,6 +16,8 @@
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/platform/number_format.h"
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -141,7 +143,7 @@ class newick_builder {
       open_clades_.push_back(result_.set_root(clade).node);
     } else if (!open_clades_.empty()) {
       clade.id = next_id_++;
-      open_clades_.push_back(result_.add_child(preorder_iterator(open_clades_.back()), clade).node);
+      open_clades_.push_back(result_.add_child(preorder_iterator(open_clades_.back()), std::move(clade)).node);
     }
   }
 
@@ -151,7 +153,7 @@ class newick_builder {
     tip.id = next_id_++;
     tip.branch_length = static_cast<double>(length);
     tip.name = std::move(name);
-    result_.add_child(preorder_iterator(open_clades_.back()), tip);
+    result_.add_child(preorder_iterator(open_clades_.back()), std::move(tip));
   }
 
   phylogeny result_;
@@ -165,11 +167,43 @@ void fail_unbalanced() { run_time_error("phylogy format incorrect, unbalanced pa
 
 }  // namespace
 
+namespace {
+constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
+constexpr std::uint64_t low_seven_bits = 0x7F7F7F7F7F7F7F7Full;
+
+// One in each byte of the result where the byte of `word` equals `c`, zero elsewhere: the equal
+// bytes become zero after the xor, and a byte's top bit ends up set exactly when it was zero.
+std::uint64_t equal_bytes(std::uint64_t word, char c) {
+  const std::uint64_t v = word ^ (byte_ones * static_cast<unsigned char>(c));
+  return ~(((v & low_seven_bits) + low_seven_bits) | v | low_seven_bits) >> 7;
+}
+
+// The sum of the eight byte counts of `lanes`.
+std::size_t sum_of_bytes(std::uint64_t lanes) {
+  const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+  return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+}
+}  // namespace
+
 bool has_balanced_parentheses(const std::string& text) {
+  // Eight bytes at a time, each byte lane counting up to 255 matches before it is summed up;
+  // the rest one by one.
   std::size_t opening = 0, closing = 0;
-  for (char c : text) {
-    opening += c == '(';
-    closing += c == ')';
+  std::size_t i = 0;
+  while (i + 8 <= text.size()) {
+    std::uint64_t opening_lanes = 0, closing_lanes = 0;
+    for (int words = 0; words < 255 && i + 8 <= text.size(); ++words, i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      opening_lanes += equal_bytes(word, '(');
+      closing_lanes += equal_bytes(word, ')');
+    }
+    opening += sum_of_bytes(opening_lanes);
+    closing += sum_of_bytes(closing_lanes);
+  }
+  for (; i < text.size(); ++i) {
+    opening += text[i] == '(';
+    closing += text[i] == ')';
   }
   return opening > 0 && opening == closing;
 }

@@ -2,6 +2,19 @@
 #include "engine/phylogeny/newick_tokenizer.h"
 
 namespace heartwood {
+namespace {
+
+// The bytes that are not word bytes: "(", ")", ",", ":" and ";".
+struct mark_table {
+  bool marks[256] = {};
+  constexpr mark_table() {
+    for (unsigned char c : {'(', ')', ',', ':', ';'}) marks[c] = true;
+  }
+};
+constexpr mark_table mark_bytes;
+bool is_mark(char c) { return mark_bytes.marks[static_cast<unsigned char>(c)]; }
+
+}  // namespace
 
 std::string word_text(const newick_token& token) {
   if (!token.has_semicolon) return std::string(token.raw);
@@ -37,8 +50,10 @@ newick_token newick_tokenizer::next() {
         ++position_;
         break;
       default:
+        // A run of word bytes at once.
         if (word_start == std::string_view::npos) word_start = position_;
         ++position_;
+        while (position_ < text_.size() && !is_mark(text_[position_])) ++position_;
         break;
     }
   }

@@ -6,6 +6,9 @@
 // same work in place in a few linear passes: each dissolution only moves a subtree to the end
 // of its grandparent's children, behind the point a forward pre-order walk has reached, so one
 // walk meets the single-child nodes in the order the repeated one-step procedure takes them.
+// Which tips are listed is worked out for all tips first, in groups through a name_table, so
+// that the table's memory is asked for ahead of each answer; list_contains stays the reference.
+#include "engine/phylogeny/name_table.h"
 #include "engine/phylogeny/number_text.h"
 #include "engine/phylogeny/phylogeny.h"
 #include "engine/platform/console.h"
@@ -14,7 +17,7 @@
 #include <algorithm>
 #include <iostream>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace heartwood {
 namespace {
@@ -51,31 +54,59 @@ void keep_only_subtree(node_tree& t, node_type* kept) {
   make_new_root(kept->data);
 }
 
-// Erases unlisted tips (with whatever hangs below them) and every internal node left without a
-// tip below it, in one post-order pass. Removing childless internal nodes bottom-up gives the
-// same tree as the repeated passes of remove_empty_internal_nodes.
+node_type* leftmost_leaf(node_type* n) {
+  while (n->first_child != nullptr) n = n->first_child;
+  return n;
+}
+
+// The first node of the tree in post-order; head for an empty tree.
+node_type* first_in_postorder(const node_tree& t) {
+  return t.empty() ? t.head_node() : leftmost_leaf(t.first_in_preorder());
+}
+
+// The post-order successor: head after the last top-level subtree, null after a node that has
+// neither a parent nor a next sibling.
+node_type* next_in_postorder(node_type* at, node_type* head) {
+  if (at->next_sibling == nullptr) return at->parent;
+  if (at->next_sibling == head) return head;
+  return leftmost_leaf(at->next_sibling);
+}
+
+// Erases the tips for which is_kept_tip (called once for each tip, in post-order) is false,
+// with whatever hangs below them, and every internal node left without a tip below it, in one
+// post-order pass. Removing childless internal nodes bottom-up gives the same tree as the
+// repeated passes of remove_empty_internal_nodes.
 template <typename IsKept>
 void erase_unkept(node_tree& t, IsKept is_kept_tip) {
   node_type* const head = t.head_node();
-  auto leftmost_leaf = [](node_type* n) {
-    while (n->first_child != nullptr) n = n->first_child;
-    return n;
-  };
-  if (t.empty()) return;
-  node_type* at = leftmost_leaf(t.first_in_preorder());
-  while (at != nullptr && at != head) {
-    // The post-order successor, worked out before `at` may be freed.
-    node_type* next;
-    if (at->next_sibling == nullptr)
-      next = at->parent;
-    else if (at->next_sibling == head)
-      next = head;
-    else
-      next = leftmost_leaf(at->next_sibling);
-    const bool erase = at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at->data.name);
+  for (node_type* at = first_in_postorder(t); at != nullptr && at != head;) {
+    node_type* next = next_in_postorder(at, head);  // worked out before `at` may be freed
+    const bool erase = at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at);
     if (erase) t.erase(preorder_iterator(at));
     at = next;
   }
+}
+
+// For every tip, in the post-order erase_unkept meets them: whether its name is listed.
+std::vector<char> listed_tips(const node_tree& t, const name_table& listed) {
+  std::vector<char> answers;
+  constexpr std::size_t group = 256;
+  std::string_view names[group];
+  bool found[group];
+  std::size_t waiting = 0;
+  auto answer_group = [&] {
+    listed.contains_each(names, waiting, found);
+    answers.insert(answers.end(), found, found + waiting);
+    waiting = 0;
+  };
+  node_type* const head = t.head_node();
+  for (node_type* at = first_in_postorder(t); at != nullptr && at != head; at = next_in_postorder(at, head)) {
+    if (at->data.is_internal) continue;
+    names[waiting++] = at->data.name;
+    if (waiting == group) answer_group();
+  }
+  answer_group();
+  return answers;
 }
 
 // Dissolves every single-child node in the order the one-step procedure takes them.
@@ -99,7 +130,7 @@ void collapse_in_place(node_tree& t) {
     only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
     node_tree::link_last_child(parent, only_child);
     node_type* following = at->next_sibling;  // never null: the moved child is behind it
-    node_tree::free_subtree(t.unlink(at));
+    t.free_subtree(t.unlink(at));
     at = following;
   }
 }
@@ -141,9 +172,10 @@ bool carries_name(const node_tree& t, const std::string& name) {
 
 // The general path on a tree the caller gives up: prune, then either the one-survivor result
 // or the collapsed tree.
-template <typename IsKept>
-phylogeny prune(phylogeny t, IsKept is_kept_tip) {
-  erase_unkept(t, is_kept_tip);
+// `listed` holds the answers of listed_tips; a tip stays when its answer equals `keep_listed`.
+phylogeny prune(phylogeny t, const std::vector<char>& listed, bool keep_listed) {
+  std::size_t tip = 0;
+  erase_unkept(t, [&](const node_type*) { return (listed[tip++] != 0) == keep_listed; });
   node_type* survivor = nullptr;
   if (count_tips_up_to(t, 2, &survivor) == 1) {
     // One tip left: the same text as for one listed name, from the survivor's own position.
@@ -160,24 +192,25 @@ phylogeny include_into(phylogeny t, const name_list& names) {
     if (!carries_name(t, names[0])) return phylogeny();
     return one_name_tree(names[0], t.root_to_tip_length(names[0]));
   }
-  const std::unordered_set<std::string_view> listed(names.begin(), names.end());
-  return prune(std::move(t), [&](const std::string& name) { return listed.count(name) != 0; });
+  const std::vector<char> listed = listed_tips(t, name_table(names));
+  return prune(std::move(t), listed, true);
 }
 
 phylogeny exclude_into(phylogeny t, const name_list& names) {
-  const std::unordered_set<std::string_view> listed(names.begin(), names.end());
-  // The complement (tip names not listed, in pre-order) decides the path by its length only.
-  int complement_size = 0;
-  const node_type* only_kept = nullptr;
-  for (node_type* at = t.first_in_preorder(); at != t.head_node(); at = node_tree::next_in_preorder(at)) {
-    if (at->data.is_internal || listed.count(at->data.name) != 0) continue;
-    if (++complement_size == 1) only_kept = at;
-  }
+  const std::vector<char> listed = listed_tips(t, name_table(names));
+  // The complement (tip names not listed) decides the path by its length only.
+  const auto complement_size = std::count(listed.begin(), listed.end(), 0);
   if (complement_size == 1) {
-    const std::string name = only_kept->data.name;
-    return one_name_tree(name, t.root_to_tip_length(name));
+    const auto only_kept = static_cast<std::size_t>(std::find(listed.begin(), listed.end(), 0) - listed.begin());
+    std::size_t tip = 0;
+    node_type* const head = t.head_node();
+    for (node_type* at = first_in_postorder(t); at != nullptr && at != head; at = next_in_postorder(at, head)) {
+      if (at->data.is_internal || tip++ != only_kept) continue;
+      const std::string name = at->data.name;
+      return one_name_tree(name, t.root_to_tip_length(name));
+    }
   }
-  return prune(std::move(t), [&](const std::string& name) { return listed.count(name) == 0; });
+  return prune(std::move(t), listed, false);
 }
 
 }  // namespace
@@ -193,7 +226,7 @@ bool has_empty_internal_node(const node_tree& t) {
 }
 
 node_tree remove_empty_internal_nodes(node_tree t) {
-  erase_unkept(t, [](const std::string&) { return true; });
+  erase_unkept(t, [](const node_type*) { return true; });
   return t;
 }
 

@@ -15,8 +15,12 @@ namespace heartwood {
 // most 36), trailing zeros removed, three-digit exponents; -0 is "-0", infinities "inf"/"-inf".
 std::string format_general(double x, int precision = 6);
 
-// Appends the same text to `out`; the fast path used by the Newick writer.
+// Appends the same text to `out`.
 void append_general(std::string& out, double x, int precision = 6);
+// Writes the same text into `buffer`, which holds general_text_capacity characters, and returns
+// its length; the fast path used by the Newick writer.
+inline constexpr std::size_t general_text_capacity = 64;
+std::size_t write_general(char* buffer, double x, int precision = 6);
 
 // Widens an exponent written with two digits (1e-06) to three (1e-006); text without an
 // exponent is left alone.
@@ -33,6 +37,8 @@ std::size_t decimal_prefix_length(std::string_view text);
 // read; otherwise the decimal rounded to the nearest float (ties to even; beyond the largest
 // float it is infinite).
 std::optional<float> read_float_prefix(std::string_view text);
+// The same through strtof in the C locale: the reference the fast reading is tested against.
+std::optional<float> read_float_prefix_stepwise(std::string_view text);
 std::optional<double> read_double_prefix(std::string_view text);
 
 // Reads a decimal integer as stream extraction does (white space, optional sign, digits);

@@ -13,6 +13,9 @@
 //   In an empty tree both of head's sibling links point at head itself.
 // - Each node and payload is owned by exactly one tree; every copy is deep. Nodes are never
 //   moved in memory, so iterators stay valid across insertions and erasures elsewhere.
+// - Every node except head is cut from the tree's own node_pool; the link surgery below moves
+//   nodes within one tree only, never into another tree. Destroying a tree destroys the
+//   payload of every node its pool holds and frees the pool's chunks at once.
 //
 // Every walk here uses links or an explicit cursor, never recursion, so trees of any depth can
 // be copied, walked and destroyed. Violated preconditions end the process through
@@ -20,9 +23,11 @@
 #pragma once
 
 #include "engine/platform/assertion.h"
+#include "engine/tree_class/node_pool.h"
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace heartwood {
@@ -180,26 +185,34 @@ class tree {
   }
   tree& operator=(tree&& other) noexcept {
     if (this != &other) {
-      clear();
       swap(other);
+      other.destroy_all();
     }
     return *this;
   }
 
   ~tree() {
-    clear();
+    destroy_all();
     delete head;
   }
 
-  void swap(tree& other) noexcept { std::swap(head, other.head); }
+  void swap(tree& other) noexcept {
+    std::swap(head, other.head);
+    pool_.swap(other.pool_);
+  }
 
   void clear() {
     while (head->next_sibling != head) free_subtree(unlink(head->next_sibling));
+    if (pool_.live() == 0) pool_.release();
   }
 
   preorder_iterator begin() const { return preorder_iterator(head->next_sibling); }
   preorder_iterator end() const { return preorder_iterator(head); }
   bool empty() const { return head->next_sibling == head; }
+
+  // Nodes this tree's storage holds, linked or detached; in constant time. A hint for sizing
+  // what is built from the tree, not a count of its nodes (size() is that).
+  std::size_t stored_nodes() const { return pool_.live(); }
 
   std::size_t size() const {
     std::size_t count = 0;
@@ -218,10 +231,21 @@ class tree {
     link_before(position.node, created);
     return preorder_iterator(created);
   }
+  preorder_iterator insert(const tree_iterator& position, T&& payload) {
+    node_type* created = make_node(std::move(payload));
+    link_before(position.node, created);
+    return preorder_iterator(created);
+  }
 
   preorder_iterator add_child(const tree_iterator& position, const T& payload) {
     HEARTWOOD_ASSERT(position.node!=head);
     node_type* created = make_node(payload);
+    link_last_child(position.node, created);
+    return preorder_iterator(created);
+  }
+  preorder_iterator add_child(const tree_iterator& position, T&& payload) {
+    HEARTWOOD_ASSERT(position.node!=head);
+    node_type* created = make_node(std::move(payload));
     link_last_child(position.node, created);
     return preorder_iterator(created);
   }
@@ -427,18 +451,22 @@ class tree {
       node->parent->first_child = node;
   }
 
-  // Frees a detached node and its whole subtree, children before their parent, in order.
-  static void free_subtree(node_type* top) {
+  // Frees a detached node of this tree and its whole subtree, children before their parent.
+  void free_subtree(node_type* top) {
     free_children(top);
     destroy_node(top);
   }
 
-  static node_type* make_node(const T& payload) {
-    node_type* created = new node_type;
+  // A new detached node of this tree holding a copy of (or, for an rvalue, the moved) payload.
+  template <class Payload>
+  node_type* make_node(Payload&& payload) {
+    void* storage = pool_.allocate();
+    node_type* created = ::new (storage) node_type;
     try {
-      new (&created->data) T(payload);
+      ::new (&created->data) T(std::forward<Payload>(payload));
     } catch (...) {
-      delete created;
+      created->~node_type();
+      pool_.deallocate(storage);
       throw;
     }
     return created;
@@ -466,13 +494,26 @@ class tree {
   node_type* head;
 
  private:
-  static void destroy_node(node_type* node) {
+  node_pool<node_type> pool_;
+
+ private:
+  void destroy_node(node_type* node) {
     node->data.~T();
-    delete node;
+    node->~node_type();
+    pool_.deallocate(node);
+  }
+
+  // Destroys every payload the pool holds, linked or detached, in memory order, frees the
+  // pool's chunks and leaves the tree empty.
+  void destroy_all() noexcept {
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      pool_.for_each_live([](void* storage) { static_cast<node_type*>(storage)->data.~T(); });
+    pool_.release();
+    head->prev_sibling = head->next_sibling = head;
   }
 
   // Frees every descendant of `top` without recursion; `top` stays, childless.
-  static void free_children(node_type* top) {
+  void free_children(node_type* top) {
     node_type* cur = top->first_child;
     while (cur != nullptr) {
       if (cur->first_child != nullptr) {
@@ -515,7 +556,7 @@ class tree {
   }
 
   // Copies the descendants of `source` below the childless `target`, in the same shape.
-  static void copy_descendants(node_type* source, node_type* target) {
+  void copy_descendants(node_type* source, node_type* target) {
     node_type* from = source->first_child;
     node_type* to_parent = target;
     while (from != nullptr) {

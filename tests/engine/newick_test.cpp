@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <fstream>
 
 namespace heartwood {
@@ -102,6 +104,21 @@ TEST(newick_reading, rejects_unbalanced_parentheses_fatally) {
   }
   EXPECT_TRUE(has_balanced_parentheses(")("));
   EXPECT_FALSE(has_balanced_parentheses("no brackets"));
+}
+
+TEST(newick_reading, parenthesis_test_counts_every_byte) {
+  // Texts of every length up to 40 around the eight-byte steps, and longer ones past the 255
+  // steps a byte lane counts, with bytes next to "(" and ")".
+  std::mt19937 engine(3);
+  const char bytes[] = {'(', ')', '(' ^ 1, ')' ^ 1, '(' | char(0x80), 'A', ':', '\0'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const auto longest = round % 100 == 0 ? 9000u : 41u;
+    for (auto length = engine() % longest; length > 0; --length) text += bytes[engine() % (round % 200 == 0 ? 2 : sizeof bytes)];
+    const auto opening = std::count(text.begin(), text.end(), '(');
+    const auto closing = std::count(text.begin(), text.end(), ')');
+    ASSERT_EQ(has_balanced_parentheses(text), opening > 0 && opening == closing) << round;
+  }
 }
 
 struct writing {

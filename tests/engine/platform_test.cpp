@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -101,6 +105,106 @@ TEST(number_reading, takes_the_longest_decimal_prefix) {
   EXPECT_EQ(read_int_prefix(" +12x").value(), 12);
   EXPECT_EQ(read_int_prefix("99999999999").value(), 2147483647);
   EXPECT_FALSE(read_int_prefix("- 1").has_value());
+}
+
+// Texts a reader meets: lengths as writers print them, float and double values in several
+// formats, long and odd digit strings, blanks, signs and trailing text.
+std::vector<std::string> number_texts(std::uint32_t seed, int count) {
+  std::mt19937 engine(seed);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(engine); };
+  std::vector<std::string> texts = {"16777216", "16777217", "16777215", "0.000000000123", "1e10", "1e11",
+                                    "1e-10", "1e-11", "3.4028236e38", "1.17549435e-38", "1.4e-45", "7e-46",
+                                    "00000000000000000000001.5", "0.00000000000000000000000000001",
+                                    "123456789012345678901234567890", "1.00000005960464477539062500001",
+                                    "1.000000059604644775390625", "-0.0", "+0", "  +1.5", "9999999e10"};
+  char buffer[64];
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    switch (pick(0, 4)) {
+      case 0: {  // a float's bits, written with 6 to 9 digits
+        std::uint32_t bits = static_cast<std::uint32_t>(engine());
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) value = 1.5f;
+        std::snprintf(buffer, sizeof buffer, "%.*g", pick(6, 9), static_cast<double>(value));
+        text = buffer;
+        break;
+      }
+      case 1: {  // a double near a float tie
+        const float low = std::ldexp(static_cast<float>(pick(1 << 23, (1 << 24) - 1)), pick(-40, 40));
+        const double tie = static_cast<double>(low) + std::ldexp(static_cast<double>(low), -24);
+        std::snprintf(buffer, sizeof buffer, "%.*g", pick(8, 17), tie);
+        text = buffer;
+        break;
+      }
+      default: {  // digits, a point and an exponent put together at random
+        for (int d = pick(0, 12); d > 0; --d) text += static_cast<char>('0' + pick(0, 9));
+        if (pick(0, 1)) text += '.';
+        for (int d = pick(0, 12); d > 0; --d) text += static_cast<char>('0' + pick(0, 9));
+        if (pick(0, 2) == 0) text += "e" + std::string(pick(0, 1) ? "-" : "") + std::to_string(pick(0, 50));
+        break;
+      }
+    }
+    if (pick(0, 5) == 0) text.insert(0, pick(0, 1) ? "-" : "+");
+    if (pick(0, 7) == 0) text.insert(0, " \t");
+    if (pick(0, 5) == 0) text += pick(0, 1) ? "x" : "e";
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(number_reading, float_reading_matches_strtof_bit_for_bit) {
+  for (const std::string& text : number_texts(7, 100000)) {
+    const auto fast = read_float_prefix(text);
+    const auto reference = read_float_prefix_stepwise(text);
+    ASSERT_EQ(fast.has_value(), reference.has_value()) << text;
+    if (!fast) continue;
+    std::uint32_t fast_bits, reference_bits;
+    std::memcpy(&fast_bits, &*fast, sizeof fast_bits);
+    std::memcpy(&reference_bits, &*reference, sizeof reference_bits);
+    ASSERT_EQ(fast_bits, reference_bits) << text;
+  }
+}
+
+// printf's general format in the C locale with the exponent widened to three digits.
+std::string printf_general(double x, int precision) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "%.*g", precision, x);
+  std::string text = buffer;
+  widen_exponent(text);
+  return text;
+}
+
+TEST(number_text, general_format_matches_printf) {
+  std::mt19937_64 engine(11);
+  std::vector<double> values = {0.0, -0.0, 999999.5, 9999995, 1234565, 0.1234565, 1e-5, 9.999995e-5,
+                                0.0001, 99999.95, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+                                1e25, 1e26, 9.9999949999999e-15, 1e-15, 0.5, 2.5, 1e22, 123456789};
+  for (int i = 0; i < 30000; ++i) {
+    const std::uint64_t bits = engine();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+    float f;
+    const auto low = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &low, sizeof f);
+    if (std::isfinite(f)) values.push_back(static_cast<double>(f));
+    // Lengths as the reader stores them, and sums of two as the pruning makes them.
+    const int digits = static_cast<int>(bits % 7) + 1;
+    const double decimal = static_cast<double>(bits % 10000000) / std::pow(10.0, digits);
+    values.push_back(static_cast<double>(static_cast<float>(decimal)));
+    values.push_back(static_cast<double>(static_cast<float>(decimal)) + static_cast<double>(f) * 1e-30);
+    values.push_back(static_cast<double>(static_cast<float>(decimal)) +
+                     static_cast<double>(static_cast<float>(static_cast<double>(bits >> 40) / 1e6)));
+  }
+  for (double x : values)
+    for (int precision : {6, 1, 2, 3, 7, 9, 10, 17}) {
+      ASSERT_EQ(format_general(x, precision), printf_general(x, precision)) << x << " precision " << precision;
+      if (precision != 6) continue;
+      std::string appended = "(";
+      append_general(appended, x);
+      ASSERT_EQ(appended, "(" + printf_general(x, 6));
+    }
 }
 
 TEST(error_forms, run_time_error_writes_three_lines_and_exits_with_1) {

@@ -1,12 +1,14 @@
 // Keeping and removing taxa. The in-place general path is checked against the historical
 // step-by-step procedure (erase unlisted tips, remove empty clades pass by pass, dissolve one
 // single-child node at a time) on many random trees, "poly" lines included.
+#include "engine/phylogeny/name_table.h"
 #include "random_trees.h"
 #include "tree_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 namespace heartwood {
@@ -112,6 +114,35 @@ TEST(pruning, include_and_exclude_match_the_step_by_step_procedure) {
       phylogeny excluded;
       captured_stdout_of([&] { excluded = t.exclude_taxa(complement); });
       ASSERT_EQ(describe(excluded), expected) << "seed " << seed;
+    }
+  }
+}
+
+TEST(pruning, name_table_answers_as_list_contains) {
+  // Short and long names, names one byte apart, empty names, zero bytes and repeats.
+  std::mt19937 engine(5);
+  auto random_name = [&] {
+    std::string name;
+    const int length = static_cast<int>(engine() % 4 == 0 ? engine() % 40 : engine() % 9);
+    for (int i = 0; i < length; ++i) name += static_cast<char>("ab\0 t1;"[engine() % 7]);
+    return name;
+  };
+  for (int round = 0; round < 60; ++round) {
+    name_list listed;
+    const int size = static_cast<int>(engine() % (round < 30 ? 12 : 3000));
+    for (int i = 0; i < size; ++i) listed.push_back(engine() % 5 == 0 && !listed.empty() ? listed[engine() % listed.size()] : random_name());
+    const name_table table(listed);
+    std::vector<std::string> asked;
+    for (int i = 0; i < 2 * size + 20; ++i) {
+      asked.push_back(engine() % 2 == 0 && !listed.empty() ? listed[engine() % listed.size()] : random_name());
+      if (engine() % 4 == 0 && !asked.back().empty()) asked.back().back() ^= 1;
+    }
+    std::vector<std::string_view> views(asked.begin(), asked.end());
+    std::unique_ptr<bool[]> answers(new bool[views.size()]);
+    table.contains_each(views.data(), views.size(), answers.get());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      ASSERT_EQ(table.contains(asked[i]), list_contains(listed, asked[i])) << "round " << round;
+      ASSERT_EQ(answers[i], list_contains(listed, asked[i])) << "round " << round;
     }
   }
 }

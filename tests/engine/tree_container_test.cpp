@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace heartwood {
 namespace {
@@ -162,6 +164,78 @@ TEST(tree_container, copies_are_deep_and_independent) {
   EXPECT_EQ(shape(moved), "1(3(40 5) 6)");
   EXPECT_EQ(copy.size(), 0u);
 }
+
+// Payloads that own heap memory, so that the sanitizer build reports any payload the pooled
+// storage fails to destroy.
+std::string long_text(int n) { return "a payload long enough to live on the heap #" + std::to_string(n); }
+
+std::vector<std::string> payloads(const tree<std::string>& t) {
+  std::vector<std::string> all;
+  for (auto it = t.begin(); it != t.end(); ++it) all.push_back(*it);
+  return all;
+}
+
+TEST(tree_container, pooled_nodes_across_many_chunks) {
+  using text_tree = tree<std::string>;
+  text_tree t;
+  auto root = t.set_root(long_text(0));
+  std::vector<text_tree::node_type*> children;
+  for (int i = 1; i <= 5000; ++i) {
+    auto child = t.add_child(root, long_text(i));
+    t.add_child(child, long_text(-i));
+    children.push_back(child.node);
+  }
+  // Erase every other child with its subtree, then add new nodes, which take the freed places;
+  // the nodes left keep their addresses and payloads.
+  for (std::size_t i = 0; i < children.size(); i += 2) t.erase(text_tree::preorder_iterator(children[i]));
+  for (int i = 1; i <= 2500; ++i) t.add_child(root, long_text(10000 + i));
+  std::vector<std::string> expected = {long_text(0)};
+  for (int i = 2; i <= 5000; i += 2) {
+    expected.push_back(long_text(i));
+    expected.push_back(long_text(-i));
+  }
+  for (int i = 1; i <= 2500; ++i) expected.push_back(long_text(10000 + i));
+  EXPECT_EQ(payloads(t), expected);
+  EXPECT_EQ(*text_tree::preorder_iterator(children[1]), long_text(2));
+
+  // Copies and moves hold their own nodes; a subtree left detached dies with its tree.
+  text_tree copy = t;
+  copy.unlink(copy.begin().node->first_child);
+  text_tree moved = std::move(t);
+  EXPECT_EQ(payloads(moved), expected);
+  moved = std::move(copy);
+  EXPECT_EQ(moved.size(), expected.size() - 2);
+  moved.clear();
+  EXPECT_EQ(moved.size(), 0u);
+  moved.set_root(long_text(1));
+  EXPECT_EQ(payloads(moved), std::vector<std::string>{long_text(1)});
+}
+
+#if HEARTWOOD_POOL_POISONS
+// Under AddressSanitizer a pooled node stays visible to it: reading a node after its erasure,
+// or after its tree is gone, is reported.
+TEST(tree_container, sanitizer_reports_nodes_used_after_they_are_freed) {
+  const auto after_erase = testing::run_in_child([] {
+    tree<std::string> t;
+    auto root = t.set_root(long_text(0));
+    auto child = t.add_child(root, long_text(1));
+    t.erase(child);
+    std::printf("%zu\n", child->size());
+  });
+  EXPECT_NE(after_erase.status, 0);
+  EXPECT_NE(after_erase.err.find("AddressSanitizer: use-after-poison"), std::string::npos) << after_erase.err;
+  const auto after_tree = testing::run_in_child([] {
+    tree<std::string>::node_type* kept;
+    {
+      tree<std::string> t;
+      kept = t.set_root(long_text(0)).node;
+    }
+    std::printf("%zu\n", kept->data.size());
+  });
+  EXPECT_NE(after_tree.status, 0);
+  EXPECT_NE(after_tree.err.find("AddressSanitizer: heap-use-after-free"), std::string::npos) << after_tree.err;
+}
+#endif
 
 TEST(tree_container, replace_and_subtree_copies) {
   int_tree t = sample();

@@ -1,0 +1,18 @@
+// Blocks of memory backed by large pages where the platform offers them: the tree's node pool
+// takes its biggest chunks from here, so filling a large tree costs one page fault per block
+// instead of one per small page.
+#pragma once
+
+#include <cstddef>
+
+namespace heartwood {
+
+// The size and alignment of every large block.
+inline constexpr std::size_t large_block_size = std::size_t{2} << 20;
+
+// A block of large_block_size bytes, aligned to its size and advised for large pages; null when
+// the platform gives no such block (the caller then uses the global allocator).
+void* allocate_large_block() noexcept;
+void free_large_block(void* block) noexcept;
+
+}  // namespace heartwood

@@ -292,13 +292,28 @@ BinomialSmall::BinomialSmall(int n, double p) {
   if (!(start >= 0.0 && start < top + 1.0)) throw RBD_COMMON::Logic_error("Random: illegal parameters");
   const int m = static_cast<int>(start);
   double probabilities[small_table_size];
-  probabilities[m] = std::exp(LogGamma(n + 1.0) - LogGamma(m + 1.0) - LogGamma(n - m + 1.0) +
-                              m * std::log(p) + (n - m) * std::log(q));
-  for (int i = m + 1; i <= top; ++i)
-    probabilities[i] = p * probabilities[i - 1] * (n - i + 1) / q / i;
-  for (int i = m - 1; i >= 0; --i)
-    probabilities[i] = q * probabilities[i + 1] * (i + 1) / p / (n - i);
-  Table = make_generator<DiscreteGen>(top + 1, static_cast<const double*>(probabilities));
+  // Fills the table from the probability at index m, by the recurrences up and down.
+  const auto fill_from = [&](double at_start) {
+    probabilities[m] = at_start;
+    for (int i = m + 1; i <= top; ++i)
+      probabilities[i] = p * probabilities[i - 1] * (n - i + 1) / q / i;
+    for (int i = m - 1; i >= 0; --i)
+      probabilities[i] = q * probabilities[i + 1] * (i + 1) / p / (n - i);
+  };
+  fill_from(std::exp(LogGamma(n + 1.0) - LogGamma(m + 1.0) - LogGamma(n - m + 1.0) + m * std::log(p) +
+                     (n - m) * std::log(q)));
+  try {
+    Table = make_generator<DiscreteGen>(top + 1, static_cast<const double*>(probabilities));
+  } catch (const RBD_COMMON::Runtime_error&) {
+    // From about 10^9 trials ln Γ(n + 1) is near 10^10, and its rounding alone (some 1e-6)
+    // moves the whole table off a sum of 1 by more than the alias table allows. The table is
+    // built again with ln of the binomial coefficient as the sum of its m factors' logarithms,
+    // which keeps those digits; parameters that cannot make a table fail again, as before.
+    double log_choose = -LogGamma(m + 1.0);
+    for (int i = 0; i < m; ++i) log_choose += std::log(static_cast<double>(n - i));
+    fill_from(std::exp(log_choose + m * std::log(p) + (n - m) * std::log1p(-p)));
+    Table = make_generator<DiscreteGen>(top + 1, static_cast<const double*>(probabilities));
+  }
 }
 
 double BinomialSmall::Next() { return Table->Next(); }

@@ -303,9 +303,10 @@ double asymptotic_upper_gamma(double a, double x) {
 float beta_tail(float a_float, float b_float, float x_float, double a, double b, double x, double y) {
   // Arguments outside the domain get betai's own answer: its fatal end, or a quiet NaN.
   if (!(x_float >= 0 && x_float <= 1) || !(a_float > 0 && b_float > 0)) return betai(a_float, b_float, x_float);
-  // An x outside [0, 1] that the rounding brought back onto 1 (a negative F at large d.f.) is
-  // refused as betai refuses it at small d.f.
-  if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) run_time_error("Bad x in routine betai function");
+  // An x just outside [0, 1] that the rounding brought back onto an end (a slightly negative F,
+  // such as a regression sum of squares that rounding left a hair below 0) keeps betai's
+  // answer for the rounded x, as at every d.f. before.
+  if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) return betai(a_float, b_float, x_float);
   const bool rounded_onto_end = (x_float == 0 && x > 0) || (x_float == 1 && y > 0);
   const bool within_single = static_cast<double>(a_float) + b_float <= single_parameter_limit;
   float result = 0;

@@ -25,11 +25,15 @@ class text_mode_buffer final : public std::streambuf {
  public:
   int first_error() const { return first_error_; }
 
+  // Without memory for the put area the buffer writes every text at once instead: the same
+  // bytes, unbuffered. The streams are built before main, where nothing could catch a failure;
+  // malloc, unlike operator new even in its nothrow form, fails without throwing, which matters
+  // when the run time's reserve for exceptions could not be set up either. The put area is
+  // never freed.
   text_mode_buffer(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {
-    if (capacity_ > 0) {
-      storage_ = static_cast<char*>(::operator new(capacity_));
-      setp(storage_, storage_ + capacity_);
-    }
+    if (capacity_ > 0) storage_ = static_cast<char*>(std::malloc(capacity_));
+    if (storage_ == nullptr) capacity_ = 0;
+    if (capacity_ > 0) setp(storage_, storage_ + capacity_);
   }
 
  protected:

@@ -20,6 +20,9 @@ enum class memory_limit {
   // Just enough for the engine to start and answer a small request with an argument as long
   // as the run's first: found by search, since it depends on the build and the machine.
   small_request_only,
+  // The least in which the program loader can start the engine with the run's arguments:
+  // nothing more is left for the engine's own streams and static objects.
+  just_past_loading,
 };
 
 struct engine_run {
@@ -135,6 +138,12 @@ std::vector<engine_run> engine_runs() {
       {"mended_memory_runs_out", {wide_tree(), "(t00001)", "2", "0"}, "",
        "ERROR: memory ran out ACTION: Exiting system\r\n", 1, output_target::pipe,
        memory_limit::small_request_only},
+      // Mended: memory that ran out before main, while the streams were built, aborted
+      // (status 134, or "terminate called without an active exception" when not even the
+      // exception could be made).
+      {"mended_memory_runs_out_while_starting", {worked_tree, "(A,D)", "2", "0"}, "",
+       "ERROR: memory ran out ACTION: Exiting system\r\n", 1, output_target::pipe,
+       memory_limit::just_past_loading},
   };
 }
 
@@ -160,6 +169,23 @@ unsigned long address_space_for_small_request(std::size_t argument_size) {
   return enough;
 }
 
+// The least address space, to 4 KB, in which the program loader starts the engine with these
+// arguments: the engine then ends with a status of its own or a signal, not the loader's 127
+// (a library that cannot be mapped) or 12 (no room for the first thread's data).
+unsigned long address_space_past_loading(const std::vector<std::string>& arguments) {
+  const auto loaded = [&](unsigned long limit) {
+    const int status = run_program(HEARTWOOD_EXECUTABLE, arguments, {output_target::pipe, limit}).status;
+    return status != 127 && status != 12;
+  };
+  unsigned long too_small = 1ul << 20, enough = 1ul << 30;
+  if (loaded(too_small) || !loaded(enough)) return 0;
+  while (enough - too_small > (4ul << 10)) {
+    const unsigned long middle = too_small + (enough - too_small) / 2;
+    (loaded(middle) ? enough : too_small) = middle;
+  }
+  return enough;
+}
+
 TEST_P(command_line, writes_exact_bytes_and_status) {
   const engine_run& run = GetParam();
   program_setting setting;
@@ -171,6 +197,12 @@ TEST_P(command_line, writes_exact_bytes_and_status) {
     ASSERT_NE(small, 0u);
     // A quarter of a megabyte more than the small request needs: far less than the tree needs.
     setting.address_space_limit = small + (256ul << 10);
+  }
+  if (run.memory == memory_limit::just_past_loading) {
+    if (heartwood::testing::address_sanitizer_build)
+      GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+    setting.address_space_limit = address_space_past_loading(run.arguments);
+    ASSERT_NE(setting.address_space_limit, 0u);
   }
   const auto result = run_program(HEARTWOOD_EXECUTABLE, run.arguments, setting);
   EXPECT_EQ(result.out, run.out);

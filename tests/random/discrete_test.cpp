@@ -323,6 +323,26 @@ TEST(BinomialFront, LargestTrialCount) {
   }
 }
 
+// The largest trial counts with n p from 1 to 8, where the small table's start comes from
+// ln Γ(n + 1), near 10^10: its rounding alone made the table miss a sum of 1. Mended: these
+// threw "Random: probs don't add to 1 (a)"; now the table is built, with the binomial's moments.
+TEST(BinomialFront, LargestTrialCountsWithFewSuccesses) {
+  for (int n : {1 << 30, std::numeric_limits<int>::max()}) {
+    for (double np : {1.0, 2.0, 5.0, 7.9}) {
+      const double p = np / n;
+      MethodProbe<Binomial> binomial(n, p);
+      ASSERT_NE(dynamic_cast<BinomialSmall*>(binomial.method()), nullptr);
+      EXPECT_NEAR(Value(binomial.PopulationMean()), np, 1e-9 * np) << n << " " << np;
+      EXPECT_NEAR(Value(binomial.PopulationVariance()), np * (1 - p), 1e-9 * np) << n << " " << np;
+      Random::SetSeed(0.5);
+      for (int i = 0; i < 1000; ++i) {
+        const double v = binomial.Next();
+        ASSERT_TRUE(v >= 0.0 && v <= 39.0 && v == std::floor(v)) << v;
+      }
+    }
+  }
+}
+
 TEST(BinomialFront, Failures) {
   // p = 0 makes 0 × ln 0, not a number, in the table.
   EXPECT_TRUE(ThrowsWith<Runtime_error>([] { Binomial b(10, 0.0); }, "Random: method fails"));

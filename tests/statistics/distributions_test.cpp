@@ -489,6 +489,21 @@ TEST(FallbackTails, ArgumentsRoundedOntoAnEnd) {
   EXPECT_NEAR(chi_square_upper_tail(1e39, 1e39), 0.5, 1e-6);
 }
 
+// A slightly negative F, whose x = df2/(df2 + df1 F) rounds onto 1 in float, keeps the tail of 1
+// that betai gives for x = 1. Such an F comes from ordinary use: a regression whose slope is
+// zero leaves its sum of squares a rounding residue below 0 (y = 0.8, 0.8, 0.7, 0.7, 0.8, 0.8
+// on x = 1 .. 6 gives F = -1.3e-13). Mended: this ended the engine with "Bad x".
+TEST(FallbackTails, SlightlyNegativeFRoundedOntoOne) {
+  struct row {
+    std::int32_t df1, df2;
+    float f;
+  };
+  for (const row& r : {row{1, 4, -1.3e-13f}, row{1, 1, -1e-9f}, row{3, 20, -1e-8f}, row{1, 10000, -1e-5f},
+                       row{1, largest_df, -3.0f}}) {
+    EXPECT_EQ(f_upper_tail(r.df1, r.df2, r.f), 1.0f) << r.df1 << " " << r.df2 << " " << r.f;
+  }
+}
+
 // Infinite statistics give tails of exactly 0 (or 1 below), at every d.f.
 TEST(FallbackTails, InfiniteStatistics) {
   for (double df : {1.0, 2.0, 7.0, 1e4, 1e6, 2147483647.0}) {
@@ -552,7 +567,7 @@ TEST(SpecialFunctionFailures, FatalMessages) {
       {"F negative", [] { f_upper_tail(1, 10, -3); }, "Bad x in routine betai function"},
       {"chi-square df = 0", [] { chi_square_upper_tail(2, 0); }, "Invalid arguments in routine gammq"},
       {"chi-square df < 0", [] { chi_square_upper_tail(2, -3); }, "Invalid arguments in routine gammq"},
-      {"F tail negative at large d.f.", [] { f_upper_tail(1, largest_df, -3); }, "Bad x in routine betai function"},
+      {"F tail negative at large d.f.", [] { f_upper_tail(1, largest_df, -1e9f); }, "Bad x in routine betai function"},
       {"t tail of NaN", [] { t_two_sided_tail(nan_value, largest_df); }, "Bad x in routine betai function"},
       {"chi-square df = 0 with an infinite statistic", [] { chi_square_upper_tail(infinity, 0); },
        "Invalid arguments in routine gammq"},

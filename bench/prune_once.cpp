@@ -1,5 +1,5 @@
 // One whole request on a tree file, for timing the complete process (hyperfine, time -v):
-// read the tree text from a file, parse it, keep or remove the taxa listed in a second file
+// map the tree file and parse it in place, keep or remove the taxa listed in a second file
 // (or do neither), write the result to a file and exit. The command line cannot carry large
 // trees (one argument holds about 128 KB on Linux), so this program stands in for it.
 //
@@ -18,6 +18,12 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +49,39 @@ std::string read_file(const char* name) {
   std::fclose(file);
   return text;
 }
+
+// The tree file mapped into memory, read-only and populated in one call: the reader takes a view,
+// so the text is neither copied nor faulted in page by page.
+class mapped_file {
+ public:
+  explicit mapped_file(const char* name) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+      std::cerr << "cannot read " << name << '\n';
+      std::exit(2);
+    }
+    size_ = static_cast<std::size_t>(status.st_size);
+    if (size_ > 0) {
+      data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (data_ == MAP_FAILED) {
+        std::cerr << "cannot map " << name << '\n';
+        std::exit(2);
+      }
+    }
+    ::close(fd);
+  }
+  mapped_file(const mapped_file&) = delete;
+  mapped_file& operator=(const mapped_file&) = delete;
+  ~mapped_file() {
+    if (size_ > 0) ::munmap(data_, size_);
+  }
+  std::string_view text() const { return size_ > 0 ? std::string_view(static_cast<const char*>(data_), size_) : std::string_view(); }
+
+ private:
+  void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 void write_file(const std::string& name, const std::string& text, const char* ending = "") {
   std::FILE* file = std::fopen(name.c_str(), "wb");
@@ -97,10 +136,10 @@ int main(int argc, char** argv) {
     last = now;
   };
 
-  std::string text = read_file(argv[1]);
+  const mapped_file tree_file(argv[1]);
   name_list names = heartwood::split_taxa_argument(read_file(argv[2]));
   lap("read");
-  phylogeny t = phylogeny().parse_newick(std::move(text));
+  phylogeny t = heartwood::read_newick(tree_file.text());
   lap("parse");
   phylogeny result;
   if (mode == "keep")

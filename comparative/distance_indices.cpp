@@ -122,6 +122,22 @@ double nearest_to_focal(const Distances& table, int focal, const std::vector<int
   return nearest;
 }
 
+// The listed names (each looked up as `what`) and the focal name, when there is one, found in one
+// walk with their paths upwards; a name that nothing answers ends the engine as find_tips does.
+list_distances look_up_listed(const node_tree& t, const name_list& names, list_distances::kind what,
+                              const std::string* focal) {
+  std::vector<list_distances::lookup> lookups;
+  for (const std::string& name : names) lookups.push_back({name, what});
+  if (focal != nullptr) lookups.push_back({*focal, list_distances::kind::first_node});
+  list_distances paths(t, lookups);
+  for (int p : paths.picked())
+    if (p < 0) {
+      find_tips(tip_iterators(t), names);
+      run_time_error("check file & species list...");
+    }
+  return paths;
+}
+
 // One list's measure without the table of the whole tree: the listed names (as tips when
 // `as_tips`, as nodes otherwise) and the focal name, when there is one, are looked up in one
 // walk and their distances worked out from their own paths. `measure` gets the distances, the
@@ -132,16 +148,8 @@ double measure_one_list(const node_tree& t, const name_list& names, bool as_tips
                         Measure measure) {
   using kind = list_distances::kind;
   if (!t.empty() && names.size() + 1 <= list_distances::most_lookups) {
-    std::vector<list_distances::lookup> lookups;
-    for (const std::string& name : names) lookups.push_back({name, as_tips ? kind::first_tip : kind::first_node});
-    if (focal != nullptr) lookups.push_back({*focal, kind::first_node});
-    const list_distances paths(t, lookups);
+    const list_distances paths = look_up_listed(t, names, as_tips ? kind::first_tip : kind::first_node, focal);
     const std::vector<int>& picked = paths.picked();
-    for (int p : picked)
-      if (p < 0) {
-        find_tips(tip_iterators(t), names);
-        run_time_error("check file & species list...");
-      }
     if (paths.fits()) {
       const std::vector<int> listed(picked.begin(), picked.begin() + static_cast<long>(names.size()));
       return measure(paths, listed, focal != nullptr ? picked.back() : -1);
@@ -358,15 +366,8 @@ path_stats report_path_stats(double n, double sum, double squares) {
 // that no tip bears ends the engine as find_tips does.
 std::optional<path_stats> path_stats_of_one_list(const node_tree& t, const name_list& names) {
   if (t.empty() || names.size() < 2 || names.size() > list_distances::most_lookups) return std::nullopt;
-  std::vector<list_distances::lookup> lookups;
-  for (const std::string& name : names) lookups.push_back({name, list_distances::kind::last_tip});
-  const list_distances paths(t, lookups);
+  const list_distances paths = look_up_listed(t, names, list_distances::kind::last_tip, nullptr);
   const std::vector<int>& tip = paths.picked();
-  for (int p : tip)
-    if (p < 0) {
-      find_tips(tip_iterators(t), names);
-      run_time_error("check file & species list...");
-    }
   if (!paths.fits() || !paths.ids_tell_apart()) return std::nullopt;
   double sum = 0.0;
   double squares = 0.0;

@@ -31,27 +31,8 @@ using heartwood::name_list;
 using heartwood::phylogeny;
 using clock_type = std::chrono::steady_clock;
 
-std::string read_file(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) {
-    std::cerr << "cannot read " << name << '\n';
-    std::exit(2);
-  }
-  // Reserved, not resized: the text's pages are first touched by the copy from the buffer.
-  std::string text;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) text.reserve(static_cast<std::size_t>(size));
-    std::rewind(file);
-  }
-  char buffer[1 << 16];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
-// The tree file mapped into memory, read-only and populated in one call: the reader takes a view,
-// so the text is neither copied nor faulted in page by page.
+// A file mapped into memory, read-only and populated in one call: the reader and the taxa
+// splitter take views, so the text is neither copied nor faulted in page by page.
 class mapped_file {
  public:
   explicit mapped_file(const char* name) {
@@ -137,7 +118,7 @@ int main(int argc, char** argv) {
   };
 
   const mapped_file tree_file(argv[1]);
-  name_list names = heartwood::split_taxa_argument(read_file(argv[2]));
+  name_list names = heartwood::split_taxa_argument(mapped_file(argv[2]).text());
   lap("read");
   phylogeny t = heartwood::read_newick(tree_file.text());
   lap("parse");

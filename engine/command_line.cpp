@@ -38,7 +38,7 @@ bool names_are_the_tips(const phylogeny& t, const name_list& names) {
 
 }  // namespace
 
-name_list split_taxa_argument(const std::string& taxa) {
+name_list split_taxa_argument(std::string_view taxa) {
   // Each "," ends a name, always; "(" and ")" are left out wherever they stand. The names are
   // counted first and each is built from runs of its bytes, so long lists cost no regrowth.
   name_list names;

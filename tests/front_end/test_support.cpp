@@ -1,12 +1,15 @@
 // The shared test helpers.
 #include "tests/front_end/test_support.h"
 
+#include "front_end/controls.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,6 +113,12 @@ QByteArray FileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
+}
+
+QRect TwipRect(const QWidget* window, const QRect& twips) {
+  const qreal dpi = window->logicalDpiX();
+  const int x = TwipsToPixels(twips.x(), dpi), y = TwipsToPixels(twips.y(), dpi);
+  return {x, y, TwipsToPixels(twips.x() + twips.width(), dpi) - x, TwipsToPixels(twips.y() + twips.height(), dpi) - y};
 }
 
 ShownMessage CatchMessageBoxes(const std::function<void()>& action) {

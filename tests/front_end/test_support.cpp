@@ -20,6 +20,14 @@
 #include <sys/wait.h>
 
 namespace twigsnip::testing {
+namespace {
+
+// The names in a folder, hidden ones included.
+QStringList FolderEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
 
 PrivateTempFolder::PrivateTempFolder(const QString& name_part)
     : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-") + name_part + QStringLiteral("-XXXXXX")),
@@ -36,9 +44,7 @@ PrivateTempFolder::~PrivateTempFolder() {
     qunsetenv("TMPDIR");
 }
 
-QStringList PrivateTempFolder::Entries() const {
-  return QDir(path_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList PrivateTempFolder::Entries() const { return FolderEntries(path_); }
 
 NoexecFolder::NoexecFolder()
     : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-noexec-XXXXXX")) {
@@ -63,9 +69,7 @@ NoexecFolder::~NoexecFolder() {
   if (mounted_) ::umount2(QFile::encodeName(holder_.path()).constData(), MNT_DETACH);
 }
 
-QStringList NoexecFolder::Entries() const {
-  return QDir(holder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList NoexecFolder::Entries() const { return FolderEntries(holder_.path()); }
 
 StackLimit::StackLimit(rlim_t bytes) {
   if (::getrlimit(RLIMIT_STACK, &saved_) != 0) return;

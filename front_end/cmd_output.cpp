@@ -102,7 +102,7 @@ pid_t Spawn(const QStringList& arguments, int write_end, bool capture_output, bo
   if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all_signals);
 
   pid_t child = -1;
-  if (error == 0 && (argv.empty() || argv.front() == nullptr)) error = ENOENT;  // no program named
+  if (error == 0 && arguments.isEmpty()) error = ENOENT;  // no program named
   if (error == 0) {
     const char* program = argv.front();
     const bool has_path = std::string_view(program).find('/') != std::string_view::npos;

@@ -90,13 +90,6 @@ QWidget* ControlNamed(Form1& form, const QString& name) {
   return controls.value(name);
 }
 
-// The place of a control given in twips, in pixels at the window's logical DPI.
-QRect TwipRect(const QWidget* window, int left, int top, int width, int height) {
-  const qreal dpi = window->logicalDpiX();
-  const int x = TwipsToPixels(left, dpi), y = TwipsToPixels(top, dpi);
-  return {x, y, TwipsToPixels(left + width, dpi) - x, TwipsToPixels(top + height, dpi) - y};
-}
-
 QString CaptionOf(const QWidget* control) {
   if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
   if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
@@ -192,7 +185,7 @@ class Form1Test : public QObject {
     QWidget* control = ControlNamed(form, name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->parentWidget(), form.centralWidget());
-    QCOMPARE(control->geometry(), TwipRect(&form, twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(control->geometry(), TwipRect(&form, twips));
     QCOMPARE(CaptionOf(control), caption);
     QCOMPARE(control->toolTip(), tip);
     if (!face.isEmpty()) {
@@ -231,7 +224,7 @@ class Form1Test : public QObject {
   // no minimise or maximise button.
   void windowSizeAndBorder() {
     Form1 form;
-    QCOMPARE(form.centralWidget()->size(), TwipRect(&form, 0, 0, 8880, 6570).size());
+    QCOMPARE(form.centralWidget()->size(), TwipRect(&form, QRect(0, 0, 8880, 6570)).size());
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));

@@ -1,12 +1,15 @@
 // The shared test helpers.
 #include "tests/front_end/test_support.h"
 
+#include "front_end/controls.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,14 @@
 #include <sys/wait.h>
 
 namespace twigsnip::testing {
+namespace {
+
+// The names in a folder, hidden ones included.
+QStringList FolderEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
 
 PrivateTempFolder::PrivateTempFolder(const QString& name_part)
     : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-") + name_part + QStringLiteral("-XXXXXX")),
@@ -33,9 +44,7 @@ PrivateTempFolder::~PrivateTempFolder() {
     qunsetenv("TMPDIR");
 }
 
-QStringList PrivateTempFolder::Entries() const {
-  return QDir(path_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList PrivateTempFolder::Entries() const { return FolderEntries(path_); }
 
 NoexecFolder::NoexecFolder()
     : holder_(QDir::tempPath() + QStringLiteral("/twigsnip-test-noexec-XXXXXX")) {
@@ -60,9 +69,7 @@ NoexecFolder::~NoexecFolder() {
   if (mounted_) ::umount2(QFile::encodeName(holder_.path()).constData(), MNT_DETACH);
 }
 
-QStringList NoexecFolder::Entries() const {
-  return QDir(holder_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+QStringList NoexecFolder::Entries() const { return FolderEntries(holder_.path()); }
 
 StackLimit::StackLimit(rlim_t bytes) {
   if (::getrlimit(RLIMIT_STACK, &saved_) != 0) return;
@@ -110,6 +117,12 @@ QByteArray FileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QByteArray();
   return file.readAll();
+}
+
+QRect TwipRect(const QWidget* window, const QRect& twips) {
+  const qreal dpi = window->logicalDpiX();
+  const int x = TwipsToPixels(twips.x(), dpi), y = TwipsToPixels(twips.y(), dpi);
+  return {x, y, TwipsToPixels(twips.x() + twips.width(), dpi) - x, TwipsToPixels(twips.y() + twips.height(), dpi) - y};
 }
 
 ShownMessage CatchMessageBoxes(const std::function<void()>& action) {

@@ -1,8 +1,10 @@
-// Helpers shared by twigsnip's tests: a private temporary folder, checks that a run leaves no
-// child, descriptor or file behind, and the capture of message boxes.
+// Helpers shared by twigsnip's tests: a private temporary folder and a noexec one, limits set for
+// a while, checks that a run leaves no child, descriptor or file behind, the capture of message
+// boxes and the places of controls given in twips.
 #pragma once
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,6 +12,8 @@
 #include <functional>
 #include <sys/resource.h>
 #include <vector>
+
+class QWidget;
 
 namespace twigsnip::testing {
 
@@ -95,6 +99,10 @@ struct ShownMessage {
   int icon = 0;  // QMessageBox::Icon
   int count = 0;
 };
+
+// The place of a control given in twips (left, top; width x height), in pixels at the window's
+// logical DPI, each edge rounded on its own.
+QRect TwipRect(const QWidget* window, const QRect& twips);
 
 // Runs `action`; each message box it opens is read and closed with its OK button.
 ShownMessage CatchMessageBoxes(const std::function<void()>& action);

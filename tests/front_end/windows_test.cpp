@@ -6,6 +6,7 @@
 #include "front_end/form1.h"
 #include "front_end/frm_about.h"
 #include "front_end/pictures.h"
+#include "tests/front_end/test_support.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace twigsnip;
+using twigsnip::testing::TwipRect;
 
 namespace {
 
@@ -38,13 +40,6 @@ int OpenHelpWindows() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (qobject_cast<Dialog*>(window) != nullptr && window->isVisible()) ++count;
   return count;
-}
-
-// The place of a control given in twips, in pixels at the window's logical DPI.
-QRect TwipRect(const QWidget* window, const QRect& twips) {
-  const qreal dpi = window->logicalDpiX();
-  const int x = TwipsToPixels(twips.x(), dpi), y = TwipsToPixels(twips.y(), dpi);
-  return {x, y, TwipsToPixels(twips.x() + twips.width(), dpi) - x, TwipsToPixels(twips.y() + twips.height(), dpi) - y};
 }
 
 QWidget* HelpControl(Dialog& help, const QString& name) {

@@ -61,21 +61,6 @@ int open_for_writing(const std::string& name, int how) {
   }
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string save_text_to_file(const char* file_name, std::string text, bool append) {
@@ -98,7 +83,7 @@ std::string save_text_to_file(const char* file_name, std::string text, bool appe
   // The text ends at its first NUL, as a C string does; then the line break.
   const std::string bytes = in_text_mode(text.c_str()) + "\r\n";
   // A write that did not reach the file (a full disk, say) is no save.
-  const bool written = write_all(fd, bytes);
+  const bool written = write_all(fd, bytes.data(), bytes.size());
   if (::close(fd) != 0 || !written) report_error("Could not write File", "Exiting system", true);
   return target;
 }

@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEARTWOOD_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "engine/platform/sanitizer.h"
 
 namespace heartwood::testing {
 
 // True in a build with the address sanitizer, which reserves far more address space than an
 // address-space limit of a test leaves: such tests skip there.
-#ifdef HEARTWOOD_ADDRESS_SANITIZER
-inline constexpr bool address_sanitizer_build = true;
-#else
-inline constexpr bool address_sanitizer_build = false;
-#endif
+inline constexpr bool address_sanitizer_build = HEARTWOOD_ADDRESS_SANITIZER != 0;
 
 struct process_result {
   std::string out;

@@ -15,6 +15,16 @@
 namespace heartwood {
 namespace {
 
+// Waits for the descriptor to take more bytes; false when it never will (errno says why).
+bool wait_until_writable(int fd) {
+  pollfd ready = {fd, POLLOUT, 0};
+  for (;;) {
+    const int count = ::poll(&ready, 1, -1);
+    if (count > 0) return true;  // writable, or an error that the next write reports
+    if (count < 0 && errno != EINTR) return false;
+  }
+}
+
 // A stream buffer that writes to a file descriptor and turns every LF into CR LF on the way
 // out, as a text-mode stream does. With a capacity of 0 every character goes out at once.
 // The put area holds the text as written; the translation happens when it is drained, since
@@ -87,29 +97,9 @@ class text_mode_buffer final : public std::streambuf {
   }
 
   bool write_all(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        // A non-blocking descriptor that is full: wait until it takes more.
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable()) continue;
-        if (first_error_ == 0) first_error_ = errno;
-        return false;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
-  }
-
-  // Waits for the descriptor to take more bytes; false when it never will (errno says why).
-  bool wait_until_writable() {
-    pollfd ready = {fd_, POLLOUT, 0};
-    for (;;) {
-      const int count = ::poll(&ready, 1, -1);
-      if (count > 0) return true;  // writable, or an error that the next write reports
-      if (count < 0 && errno != EINTR) return false;
-    }
+    if (heartwood::write_all(fd_, data, size)) return true;
+    if (first_error_ == 0) first_error_ = errno;
+    return false;
   }
 
   int fd_;
@@ -168,6 +158,21 @@ void install_console() {
 std::ostream& report_stream() {
   install_console();
   return *report_stream_pointer;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      // A non-blocking descriptor that is full: wait until it takes more.
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_writable(fd)) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
 }
 
 int standard_output_error() {

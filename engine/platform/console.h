@@ -4,6 +4,7 @@
 // standard output with a buffer of its own.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 
 namespace heartwood {
@@ -17,6 +18,11 @@ std::ostream& report_stream();
 // report stream, that could not deliver its bytes; 0 while every write has. A write waits
 // while standard output is not ready, so only a descriptor that cannot take the bytes fails.
 int standard_output_error();
+
+// Writes all `size` bytes to the descriptor: a write cut short by a signal is tried again and a
+// non-blocking descriptor that is full is waited on. False (errno says why) when the descriptor
+// cannot take them. The console streams and the engine's text files write through it.
+bool write_all(int fd, const char* data, std::size_t size);
 
 // Puts std::cout, std::cerr, std::clog and the report stream into the engine's text mode and
 // number format. Idempotent; every translation unit that includes this header calls it before

@@ -228,63 +228,7 @@ std::string format_general(double x, int precision) {
   return text;
 }
 
-std::size_t decimal_prefix_length(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && is_blank(text[i])) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t mantissa_digits = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++mantissa_digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++mantissa_digits;
-  }
-  if (mantissa_digits == 0) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    const std::size_t exponent_start = j;
-    while (j < text.size() && is_digit(text[j])) ++j;
-    if (j > exponent_start) i = j;  // an exponent without digits is not part of the number
-  }
-  return i;
-}
-
 namespace {
-// The number's characters without leading white space, NUL-terminated for strto*.
-bool number_text(std::string_view text, char* buffer, std::size_t capacity, std::string& spill, const char*& start) {
-  const std::size_t length = decimal_prefix_length(text);
-  if (length == 0) return false;
-  std::size_t first = 0;
-  while (is_blank(text[first])) ++first;
-  const std::string_view number = text.substr(first, length - first);
-  if (number.size() < capacity) {
-    number.copy(buffer, number.size());
-    buffer[number.size()] = '\0';
-    start = buffer;
-  } else {
-    spill.assign(number);
-    start = spill.c_str();
-  }
-  return true;
-}
-}  // namespace
-
-namespace {
-// Reads the decimal prefix with `convert` (strtof_l or strtod_l) in the C locale.
-template <typename Number>
-std::optional<Number> read_decimal_prefix(std::string_view text, Number (*convert)(const char*, char**, locale_t)) {
-  char buffer[128];
-  std::string spill;
-  const char* start = nullptr;
-  if (!number_text(text, buffer, sizeof buffer, spill, start)) return std::nullopt;
-  return convert(start, nullptr, c_locale());
-}
-}  // namespace
-
-namespace {
-// Powers of ten that a float holds exactly.
-constexpr float exact_float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // A decimal number as the prefix rules take it: digits (the first 19 significant ones in
 // `mantissa`), the power of ten that scales them, and where the number ends.
 struct decimal_scan {
@@ -349,6 +293,41 @@ decimal_scan scan_decimal(std::string_view text) {
   scan.length = i;
   return scan;
 }
+}  // namespace
+
+std::size_t decimal_prefix_length(std::string_view text) { return scan_decimal(text).length; }
+
+namespace {
+// The number's characters without leading white space, NUL-terminated for strto*.
+bool number_text(std::string_view text, char* buffer, std::size_t capacity, std::string& spill, const char*& start) {
+  const std::size_t length = decimal_prefix_length(text);
+  if (length == 0) return false;
+  std::size_t first = 0;
+  while (is_blank(text[first])) ++first;
+  const std::string_view number = text.substr(first, length - first);
+  if (number.size() < capacity) {
+    number.copy(buffer, number.size());
+    buffer[number.size()] = '\0';
+    start = buffer;
+  } else {
+    spill.assign(number);
+    start = spill.c_str();
+  }
+  return true;
+}
+
+// Reads the decimal prefix with `convert` (strtof_l or strtod_l) in the C locale.
+template <typename Number>
+std::optional<Number> read_decimal_prefix(std::string_view text, Number (*convert)(const char*, char**, locale_t)) {
+  char buffer[128];
+  std::string spill;
+  const char* start = nullptr;
+  if (!number_text(text, buffer, sizeof buffer, spill, start)) return std::nullopt;
+  return convert(start, nullptr, c_locale());
+}
+
+// Powers of ten that a float holds exactly.
+constexpr float exact_float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 }  // namespace
 
 // The correctly rounded float, as strtof gives it in the C locale. A mantissa below 2^24

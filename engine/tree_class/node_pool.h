@@ -18,22 +18,14 @@
 #pragma once
 
 #include "engine/platform/large_pages.h"
+#include "engine/platform/sanitizer.h"
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HEARTWOOD_POOL_POISONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEARTWOOD_POOL_POISONS 1
-#endif
-#endif
-#ifndef HEARTWOOD_POOL_POISONS
-#define HEARTWOOD_POOL_POISONS 0
-#endif
+#define HEARTWOOD_POOL_POISONS HEARTWOOD_ADDRESS_SANITIZER
 #if HEARTWOOD_POOL_POISONS
 #include <sanitizer/asan_interface.h>
 #endif

@@ -267,11 +267,7 @@ double path_to_common_ancestor(const node_tree& t, std::string a, std::string b,
   if (!look_up) run_time_error("path_to_common_ancestor: without look_up there are no taxa to start from");
   node_type* const x = last_tip_named(t, a, "path_to_common_ancestor");
   node_type* const y = last_tip_named(t, b, "path_to_common_ancestor");
-  if (x == y) return x->data.branch_length / 2;
-  node_type* const stop = common_ancestor_by_id(t, x, y);
-  double sum = 0.0;
-  for (node_type* up = x; up != stop && up != nullptr; up = up->parent) sum += up->data.branch_length;
-  return sum;
+  return path_to_common_ancestor_by_id(t, x, y);
 }
 
 double path_length_up(const node_tree& t, preorder_iterator node, preorder_iterator stop) {

@@ -52,6 +52,12 @@ name_list twenty_names(const phylogeny& t) {
   return names;
 }
 
+// A measure of a list that takes no focal name, called as those that take one.
+template <double (*Measure)(const heartwood::node_tree&, name_list)>
+double without_focal(const phylogeny& t, const name_list& names, const std::string&) {
+  return Measure(t, names);
+}
+
 template <class Measure>
 void random_maximum(benchmark::State& state, shape kind, Measure measure) {
   const phylogeny& t = tree_of(kind, static_cast<int>(state.range(0)));
@@ -61,24 +67,16 @@ void random_maximum(benchmark::State& state, shape kind, Measure measure) {
 }
 
 void BM_max_random_mean_pairwise_distance(benchmark::State& state, shape kind) {
-  random_maximum(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
-    return heartwood::max_random_mean_pairwise_distance(t, names);
-  });
+  random_maximum(state, kind, without_focal<heartwood::max_random_mean_pairwise_distance>);
 }
 void BM_max_random_mean_nearest_taxon_distance(benchmark::State& state, shape kind) {
-  random_maximum(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
-    return heartwood::max_random_mean_nearest_taxon_distance(t, names);
-  });
+  random_maximum(state, kind, without_focal<heartwood::max_random_mean_nearest_taxon_distance>);
 }
 void BM_max_random_mean_distance_to_focal(benchmark::State& state, shape kind) {
-  random_maximum(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
-    return heartwood::max_random_mean_distance_to_focal(t, names, focal);
-  });
+  random_maximum(state, kind, heartwood::max_random_mean_distance_to_focal);
 }
 void BM_max_random_nearest_distance_to_focal(benchmark::State& state, shape kind) {
-  random_maximum(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
-    return heartwood::max_random_nearest_distance_to_focal(t, names, focal);
-  });
+  random_maximum(state, kind, heartwood::max_random_nearest_distance_to_focal);
 }
 void BM_mean_nearest_taxon_distance_index(benchmark::State& state, shape kind) {
   random_maximum(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
@@ -135,24 +133,16 @@ void one_list(benchmark::State& state, shape kind, Measure measure) {
 }
 
 void BM_mean_pairwise_distance(benchmark::State& state, shape kind) {
-  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
-    return heartwood::mean_pairwise_distance(t, names);
-  });
+  one_list(state, kind, without_focal<heartwood::mean_pairwise_distance>);
 }
 void BM_mean_nearest_taxon_distance(benchmark::State& state, shape kind) {
-  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string&) {
-    return heartwood::mean_nearest_taxon_distance(t, names);
-  });
+  one_list(state, kind, without_focal<heartwood::mean_nearest_taxon_distance>);
 }
 void BM_mean_distance_to_focal(benchmark::State& state, shape kind) {
-  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
-    return heartwood::mean_distance_to_focal(t, names, focal);
-  });
+  one_list(state, kind, heartwood::mean_distance_to_focal);
 }
 void BM_nearest_distance_to_focal(benchmark::State& state, shape kind) {
-  one_list(state, kind, [](const phylogeny& t, const name_list& names, const std::string& focal) {
-    return heartwood::nearest_distance_to_focal(t, names, focal);
-  });
+  one_list(state, kind, heartwood::nearest_distance_to_focal);
 }
 
 BENCHMARK_CAPTURE(BM_mean_pairwise_distance, random_binary, shape::random_binary)->Arg(1000000)->Unit(benchmark::kMillisecond);

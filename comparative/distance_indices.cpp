@@ -267,11 +267,7 @@ double path_to_common_ancestor(const node_tree& t, std::string a, std::string b,
   if (!look_up) run_time_error("path_to_common_ancestor: without look_up there are no taxa to start from");
   node_type* const x = last_tip_named(t, a, "path_to_common_ancestor");
   node_type* const y = last_tip_named(t, b, "path_to_common_ancestor");
-  if (x == y) return x->data.branch_length / 2;
-  node_type* const stop = common_ancestor_by_id(t, x, y);
-  double sum = 0.0;
-  for (node_type* up = x; up != stop && up != nullptr; up = up->parent) sum += up->data.branch_length;
-  return sum;
+  return path_to_common_ancestor_by_id(t, x, y);
 }
 
 double path_length_up(const node_tree& t, preorder_iterator node, preorder_iterator stop) {
@@ -350,8 +346,20 @@ double max_random_nearest_distance_to_focal(const node_tree& t, name_list names,
 
 namespace {
 
-// The mean and variance of the paths over the n x (n - 1) ordered pairs, and their report line.
-path_stats report_path_stats(double n, double sum, double squares) {
+// The mean and variance of path(i, j) over the n x (n - 1) ordered pairs of the n taxa, and
+// their report line.
+template <class PathLength>
+path_stats report_path_stats(std::size_t taxa, PathLength path) {
+  double sum = 0.0;
+  double squares = 0.0;
+  for (std::size_t i = 0; i < taxa; ++i)
+    for (std::size_t j = 0; j < taxa; ++j) {
+      if (i == j) continue;
+      const double d = path(i, j);
+      sum += d;
+      squares += d * d;
+    }
+  const double n = static_cast<double>(taxa);
   const double pairs = (n - 1) * n;
   path_stats stats;
   stats.mean = sum * (1 / pairs);
@@ -369,17 +377,10 @@ std::optional<path_stats> path_stats_of_one_list(const node_tree& t, const name_
   const list_distances paths = look_up_listed(t, names, list_distances::kind::last_tip, nullptr);
   const std::vector<int>& tip = paths.picked();
   if (!paths.fits() || !paths.ids_tell_apart()) return std::nullopt;
-  double sum = 0.0;
-  double squares = 0.0;
-  for (std::size_t i = 0; i < tip.size(); ++i)
-    for (std::size_t j = 0; j < tip.size(); ++j) {
-      if (i == j) continue;
-      const double d = tip[i] == tip[j] ? paths.node(tip[i])->data.branch_length / 2
-                                        : paths.path_up_to_common_ancestor(tip[i], tip[j]);
-      sum += d;
-      squares += d * d;
-    }
-  return report_path_stats(static_cast<double>(names.size()), sum, squares);
+  return report_path_stats(tip.size(), [&](std::size_t i, std::size_t j) {
+    return tip[i] == tip[j] ? paths.node(tip[i])->data.branch_length / 2
+                            : paths.path_up_to_common_ancestor(tip[i], tip[j]);
+  });
 }
 
 }  // namespace
@@ -402,16 +403,9 @@ path_stats phylogeny::pairwise_path_stats(bool all_tips, name_list names) const 
     tip.push_back(table.last_tip_named(table.name(taxon)));
     table.keep_upward_sums(tip.back());
   }
-  double sum = 0.0;
-  double squares = 0.0;
-  for (std::size_t i = 0; i < tip.size(); ++i)
-    for (std::size_t j = 0; j < tip.size(); ++j) {
-      if (i == j) continue;
-      const double d = table.path_to_common_ancestor(tip[i], tip[j]);
-      sum += d;
-      squares += d * d;
-    }
-  return report_path_stats(n, sum, squares);
+  return report_path_stats(tip.size(), [&](std::size_t i, std::size_t j) {
+    return table.path_to_common_ancestor(tip[i], tip[j]);
+  });
 }
 
 double phylogeny::mean_pairwise_distance_index(name_list names) const {

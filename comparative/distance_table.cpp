@@ -146,10 +146,7 @@ double distance_table::path_to_common_ancestor(int x, int y) const {
   if (m >= 0 && id_clashes_above_[at(x)] == id_clashes_above_[at(m)] &&
       id_clashes_above_[at(y)] == id_clashes_above_[at(m)])
     return path_length_up(x, m);
-  node_type* const stop = common_ancestor_by_id(tree_, node(x), node(y));
-  double sum = 0.0;
-  for (node_type* up = node(x); up != stop && up != nullptr; up = up->parent) sum += up->data.branch_length;
-  return sum;
+  return path_to_common_ancestor_by_id(tree_, node(x), node(y));
 }
 
 void distance_table::keep_upward_sums(int x) {
@@ -328,6 +325,14 @@ node_tree::node_type* common_ancestor_by_id(const node_tree& t, node_tree::node_
     if (id == 0) break;
   }
   return t.first_in_preorder();
+}
+
+double path_to_common_ancestor_by_id(const node_tree& t, node_tree::node_type* x, node_tree::node_type* y) {
+  if (x == y) return x->data.branch_length / 2;
+  node_tree::node_type* const stop = common_ancestor_by_id(t, x, y);
+  double sum = 0.0;
+  for (node_tree::node_type* up = x; up != stop && up != nullptr; up = up->parent) sum += up->data.branch_length;
+  return sum;
 }
 
 }  // namespace heartwood

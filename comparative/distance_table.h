@@ -156,4 +156,9 @@ class list_distances {
 // node on y's side; the begin of the tree when x reaches id 0 or its top without a match.
 node_tree::node_type* common_ancestor_by_id(const node_tree& t, node_tree::node_type* x, node_tree::node_type* y);
 
+// Half of x's length when x and y are the same node, otherwise the sum of the lengths of x and
+// its ancestors below common_ancestor_by_id(t, x, y), added from x upwards: the step-by-step
+// form of distance_table::path_to_common_ancestor.
+double path_to_common_ancestor_by_id(const node_tree& t, node_tree::node_type* x, node_tree::node_type* y);
+
 }  // namespace heartwood

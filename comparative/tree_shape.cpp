@@ -11,6 +11,7 @@
 
 #include "comparative/flat_tree.h"
 #include "engine/error_reporting.h"
+#include "engine/phylogeny/tree_walks.h"
 #include "engine/utilities.h"
 
 #include <climits>
@@ -27,27 +28,6 @@ using node_type = node_tree::node_type;
 // Nbar, Nvar, C and B1 are defined for bifurcating trees only.
 void refuse_polytomies(const phylogeny& t, const char* action) {
   if (t.has_polytomy()) report_error("Phylogeny contains polytomies", action, true);
-}
-
-// Calls visit(node, depth) for every node in pre-order.
-template <class Visit>
-void walk_with_depth(const node_tree& t, Visit visit) {
-  int depth = 0;
-  node_type* const head = t.head_node();
-  node_type* at = t.first_in_preorder();
-  while (at != head) {
-    visit(at, depth);
-    if (at->first_child != nullptr) {
-      at = at->first_child;
-      ++depth;
-      continue;
-    }
-    while (at->next_sibling == nullptr) {
-      at = at->parent;
-      --depth;
-    }
-    at = at->next_sibling;
-  }
 }
 
 struct depth_sum {

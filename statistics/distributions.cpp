@@ -297,6 +297,18 @@ double asymptotic_upper_gamma(double a, double x) {
          std::exp(-a * static_cast<double>(half_eta_squared)) / std::sqrt(two_pi * a) * static_cast<double>(correction);
 }
 
+// x = d/(d + s) and y = s/(d + s) = 1 − x for I_x of the F and t tails, each by its own
+// division, so that the smaller keeps its digits; an infinite s leaves all of the weight on y.
+struct beta_weights {
+  double x;
+  double y;
+};
+beta_weights split_weights(double d, double s) {
+  if (std::isinf(s)) return {0.0, 1.0};
+  const double total = d + s;
+  return {d / total, s / total};
+}
+
 // Picks the single-precision value of I_x(a, b) where betai's steps give it, else the
 // double-precision one. The float arguments are those the steps take; a, b, x and y = 1 − x are
 // the same quantities unrounded.
@@ -391,11 +403,9 @@ float f_upper_tail(std::int32_t df1, std::int32_t df2, float f) {
   const float numerator_df = static_cast<float>(df1);
   const float denominator_df = static_cast<float>(df2);
   const float x = to_float(denominator_df / (denominator_df + static_cast<double>(numerator_df) * f));
-  const double scaled = static_cast<double>(df1) * f;
-  const double total = df2 + scaled;
-  // An infinite F leaves all of the weight on 1 − x.
+  const beta_weights weights = split_weights(df2, static_cast<double>(df1) * f);
   return beta_tail(to_float(0.5 * denominator_df), to_float(0.5 * numerator_df), x, 0.5 * df2, 0.5 * df1,
-                   std::isinf(scaled) ? 0.0 : df2 / total, std::isinf(scaled) ? 1.0 : scaled / total);
+                   weights.x, weights.y);
 }
 
 float chi_square_upper_tail(double statistic, double df) {
@@ -415,11 +425,8 @@ float chi_square_upper_tail(double statistic, double df) {
 float t_two_sided_tail(double t, std::int32_t df) {
   const double squared = t * t;
   const auto x = to_float(df / (df + squared));
-  // An infinite t² leaves all of the weight on 1 − x.
-  const double total = df + squared;
-  const double x_double = std::isinf(squared) ? 0.0 : df / total;
-  const double y_double = std::isinf(squared) ? 1.0 : squared / total;
-  return beta_tail(to_float(0.5 * df), 0.5f, x, 0.5 * df, 0.5, x_double, y_double);
+  const beta_weights weights = split_weights(df, squared);
+  return beta_tail(to_float(0.5 * df), 0.5f, x, 0.5 * df, 0.5, weights.x, weights.y);
 }
 
 double tprob(double t, std::int32_t df) {
@@ -445,11 +452,8 @@ double tprob(double t, std::int32_t df) {
   }
   if (!summed) {
     // The lower tail below −|t| is half of I_x(df/2, 1/2) with x = df/(df + t²).
-    const double squared = t * t;
-    const double total = df + squared;
-    const double half_tail =
-        0.5 * incomplete_beta(0.5 * df, 0.5, std::isinf(squared) ? 0.0 : df / total,
-                              std::isinf(squared) ? 1.0 : squared / total);
+    const beta_weights weights = split_weights(df, t * t);
+    const double half_tail = 0.5 * incomplete_beta(0.5 * df, 0.5, weights.x, weights.y);
     return t < 0 ? half_tail : 1 - half_tail;
   }
   if (j == 0) return 0.5 + (0.5 * w) * std::sqrt(z) * s;

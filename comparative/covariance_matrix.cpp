@@ -11,18 +11,14 @@
 
 #include "engine/error_reporting.h"
 #include "engine/platform/console.h"
+#include "engine/platform/large_pages.h"
 #include "engine/platform/number_format.h"
 #include "statistics/matrix_predicates.h"
 
 #include <newmat/newmatap.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
@@ -325,19 +321,12 @@ void fill_by_common_clades(const std::vector<std::string>& tokens, const read_to
           store[r * width + c] = store[c * width + r];
 }
 
-// A large matrix is written in full at once: on Linux, asking for huge pages for its storage
-// before the first write spares most of the page faults (writing an n x n matrix of a few
-// thousand tips is otherwise dominated by them). Only whole huge pages inside the storage are
-// advised; the advice changes no value and may be declined.
-void advise_huge_pages([[maybe_unused]] double* storage, [[maybe_unused]] std::size_t elements) {
-#if defined(__linux__)
-  constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
-  if (elements * sizeof(double) < 4 * huge_page) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(storage);
-  const std::uintptr_t first = (start + huge_page - 1) & ~(huge_page - 1);
-  const std::uintptr_t last = (start + elements * sizeof(double)) & ~(huge_page - 1);
-  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+// A large matrix is written in full at once: asking for large pages for its storage before the
+// first write spares most of the page faults (writing an n x n matrix of a few thousand tips is
+// otherwise dominated by them). Matrices under four large pages are left as they are.
+void advise_huge_pages(double* storage, std::size_t elements) {
+  const std::size_t bytes = elements * sizeof(double);
+  if (bytes >= 4 * large_block_size) advise_large_pages(storage, bytes);
 }
 
 // Fills v with the covariance matrix of the tree whose Newick text is `text`, holding n tips.

@@ -22,10 +22,17 @@ void* allocate_large_block() noexcept {
   if (block > start) munmap(mapped, block - start);
   const std::uintptr_t tail = block + large_block_size;
   if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
-#if defined(MADV_HUGEPAGE)
-  madvise(reinterpret_cast<void*>(block), large_block_size, MADV_HUGEPAGE);
-#endif
+  advise_large_pages(reinterpret_cast<void*>(block), large_block_size);
   return reinterpret_cast<void*>(block);
+}
+
+void advise_large_pages([[maybe_unused]] void* storage, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(MADV_HUGEPAGE)
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t first = (start + large_block_size - 1) & ~(std::uintptr_t{large_block_size} - 1);
+  const std::uintptr_t last = (start + bytes) & ~(std::uintptr_t{large_block_size} - 1);
+  if (last > first) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 void free_large_block(void* block) noexcept {
@@ -36,6 +43,7 @@ void free_large_block(void* block) noexcept {
 
 void* allocate_large_block() noexcept { return nullptr; }
 void free_large_block(void*) noexcept {}
+void advise_large_pages(void*, std::size_t) noexcept {}
 
 #endif
 

@@ -1,6 +1,6 @@
 // Blocks of memory backed by large pages where the platform offers them: the tree's node pool
 // takes its biggest chunks from here, so filling a large tree costs one page fault per block
-// instead of one per small page.
+// instead of one per small page. Memory held elsewhere (a large matrix) can be advised too.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,9 @@ inline constexpr std::size_t large_block_size = std::size_t{2} << 20;
 // the platform gives no such block (the caller then uses the global allocator).
 void* allocate_large_block() noexcept;
 void free_large_block(void* block) noexcept;
+
+// Asks for large pages for the whole large blocks inside [storage, storage + bytes), before the
+// range is first written; the advice changes no value and may be declined.
+void advise_large_pages(void* storage, std::size_t bytes) noexcept;
 
 }  // namespace heartwood

@@ -343,13 +343,8 @@ TEST(CovarianceMatrix, ATreeTooLargeForItsMatrixEndsTheEngine) {
             "elements than a matrix can...\r\n...now exiting to system...\r\n");
   EXPECT_EQ(counted.out, "");
 
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
-#endif
-#endif
+  if (testing::address_sanitizer_build)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than a cap leaves";
   std::string text = "t1:0.5";
   for (int i = 2; i <= 4000; ++i) text = "(" + text + ",t" + std::to_string(i) + ":1.5):0.25";
   const phylogeny large = tree_from("(" + text + ");");

@@ -15,8 +15,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace heartwood {
@@ -183,20 +185,25 @@ class selection_matrix_route {
   double variance_factor_;
 };
 
-// The matrix route of a tree search, built from the tree's covariance matrix only when a grid
-// point first needs it.
+// The matrix route behind a fast one, built from `matrix_of` only when a grid point first
+// needs it: a fast fit that rounding could decide is refitted through the point's matrix.
 template <class route_type>
 class lazy_matrix_route {
  public:
-  lazy_matrix_route(const phylogeny& tree, const NEWMAT::ColumnVector& y) : tree_(tree), y_(y) {}
+  lazy_matrix_route(const NEWMAT::ColumnVector& y, std::function<NEWMAT::Matrix()> matrix_of)
+      : y_(y), matrix_of_(std::move(matrix_of)) {}
+
+  gls_fit checked(const gls_fit& fast, double parameter) { return fast.doubtful ? get().fit_at(parameter) : fast; }
+  gls_fit by_estimators(double parameter) { return get().by_estimators(parameter); }
+
+ private:
   route_type& get() {
-    if (!route_) route_.emplace(y_, tree_.covariance_matrix());
+    if (!route_) route_.emplace(y_, matrix_of_());
     return *route_;
   }
 
- private:
-  const phylogeny& tree_;
   const NEWMAT::ColumnVector& y_;
+  std::function<NEWMAT::Matrix()> matrix_of_;
   std::optional<route_type> route_;
 };
 
@@ -281,18 +288,10 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
   lambda_eigen_fitter eigen(y, v);
   if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
   const double variance_factor = 1.0 / (y.Nrows() - 1.0);
-  std::optional<lambda_matrix_route> matrix;
-  auto matrix_route = [&]() -> lambda_matrix_route& {
-    if (!matrix) matrix.emplace(y, v);
-    return *matrix;
-  };
+  lazy_matrix_route<lambda_matrix_route> matrix(y, [&] { return v; });
   return lambda_grid(
-      upper, start, verbose,
-      [&](double lambda) {
-        const gls_fit fit = eigen.fit_at(lambda, variance_factor);
-        return fit.doubtful ? matrix_route().fit_at(lambda) : fit;
-      },
-      [&](double lambda) { return matrix_route().by_estimators(lambda); });
+      upper, start, verbose, [&](double lambda) { return matrix.checked(eigen.fit_at(lambda, variance_factor), lambda); },
+      [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
 double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start,
@@ -323,14 +322,10 @@ double phylogeny::estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) c
   const std::optional<gls_tree> tree = gls_tree_of(*this);
   if (!tree || tree->tips != y.Nrows()) return search_lambda(y, covariance_matrix(), upper_of_estimate_lambda, 0.0, verbose);
   tree_lambda_fitter fitter(*tree, y);
-  lazy_matrix_route<lambda_matrix_route> matrix(*this, y);
+  lazy_matrix_route<lambda_matrix_route> matrix(y, [this] { return covariance_matrix(); });
   return lambda_grid(
-      upper_of_estimate_lambda, 0.0, verbose,
-      [&](double lambda) {
-        const gls_fit fit = fitter.fit_at(lambda);
-        return fit.doubtful ? matrix.get().fit_at(lambda) : fit;
-      },
-      [&](double lambda) { return matrix.get().by_estimators(lambda); });
+      upper_of_estimate_lambda, 0.0, verbose, [&](double lambda) { return matrix.checked(fitter.fit_at(lambda), lambda); },
+      [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
 double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const {
@@ -338,14 +333,11 @@ double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose
   if (!tree || tree->tips != y.Nrows())
     return search_selection(y, covariance_matrix(), upper_of_estimate_selection, step_of_estimate_selection, verbose);
   tree_selection_fitter fitter(*tree, y);
-  lazy_matrix_route<selection_matrix_route> matrix(*this, y);
+  lazy_matrix_route<selection_matrix_route> matrix(y, [this] { return covariance_matrix(); });
   return selection_grid(
       upper_of_estimate_selection, step_of_estimate_selection, verbose,
-      [&](double alpha) {
-        const gls_fit fit = fitter.fit_at(alpha);
-        return fit.doubtful ? matrix.get().fit_at(alpha) : fit;
-      },
-      [&](double alpha) { return matrix.get().by_estimators(alpha); });
+      [&](double alpha) { return matrix.checked(fitter.fit_at(alpha), alpha); },
+      [&](double alpha) { return matrix.by_estimators(alpha); });
 }
 
 }  // namespace heartwood

@@ -8,10 +8,10 @@
 #include "comparative/lambda_search.h"
 #include "engine/platform/console.h"
 
+#include "comparative/covariance/random_newick.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <random>
 #include <streambuf>
 #include <string>
@@ -36,41 +36,9 @@ phylogeny random_tree(int tips, unsigned seed) {
 }
 
 // A coalescent tree: lineages merge two at a time after exponential waits with rate k(k - 1)/2,
-// so every tip stands at height 0; lengths are written with ten significant digits.
+// so every tip stands at height 0.
 phylogeny coalescent_tree(int tips, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> lineages;
-  std::vector<double> heights;
-  for (int i = 0; i < tips; ++i) {
-    lineages.push_back(std::string("t").append(std::to_string(i)));
-    heights.push_back(0.0);
-  }
-  double now = 0.0;
-  auto edge = [](double length) {
-    char text[32];
-    std::snprintf(text, sizeof text, ":%.10g", length);
-    return std::string(text);
-  };
-  while (lineages.size() > 1) {
-    const double k = static_cast<double>(lineages.size());
-    now += std::exponential_distribution<double>(k * (k - 1.0) / 2.0)(random);
-    const std::size_t a = random() % lineages.size();
-    std::size_t b = random() % (lineages.size() - 1);
-    if (b >= a) ++b;
-    std::string joined = "(";
-    joined += lineages[a];
-    joined += edge(now - heights[a]);
-    joined += ',';
-    joined += lineages[b];
-    joined += edge(now - heights[b]);
-    joined += ')';
-    const std::size_t low = std::min(a, b), high = std::max(a, b);
-    lineages[low] = joined;
-    heights[low] = now;
-    lineages.erase(lineages.begin() + static_cast<long>(high));
-    heights.erase(heights.begin() + static_cast<long>(high));
-  }
-  return phylogeny().parse_newick("(" + lineages.front() + ");");
+  return phylogeny().parse_newick(heartwood::testing::random_newick(tips, seed, {true}));
 }
 
 NEWMAT::ColumnVector random_trait(int tips, unsigned seed) {

@@ -15,8 +15,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace heartwood {
@@ -92,11 +94,6 @@ class best_point {
   bool has_likelihood_ = false;
   bool first_ = true;
 };
-
-void write_fit_line(std::ostream& report, const char* label, double parameter, const gls_fit& fit, double log_likelihood) {
-  report << label << parameter << ", \xE0 = " << fit.mean << ", \xE5\xFD(\xE0) = " << fit.variance
-         << ", ln(L) = " << log_likelihood << std::endl;
-}
 
 // The grid points of a lambda search fitted through the matrix: each point's matrix built
 // straight into the fitter's buffer and factored once; a doubtful fit lets the matrix library
@@ -188,20 +185,25 @@ class selection_matrix_route {
   double variance_factor_;
 };
 
-// The matrix route of a tree search, built from the tree's covariance matrix only when a grid
-// point first needs it.
+// The matrix route behind a fast one, built from `matrix_of` only when a grid point first
+// needs it: a fast fit that rounding could decide is refitted through the point's matrix.
 template <class route_type>
 class lazy_matrix_route {
  public:
-  lazy_matrix_route(const phylogeny& tree, const NEWMAT::ColumnVector& y) : tree_(tree), y_(y) {}
+  lazy_matrix_route(const NEWMAT::ColumnVector& y, std::function<NEWMAT::Matrix()> matrix_of)
+      : y_(y), matrix_of_(std::move(matrix_of)) {}
+
+  gls_fit checked(const gls_fit& fast, double parameter) { return fast.doubtful ? get().fit_at(parameter) : fast; }
+  gls_fit by_estimators(double parameter) { return get().by_estimators(parameter); }
+
+ private:
   route_type& get() {
-    if (!route_) route_.emplace(y_, tree_.covariance_matrix());
+    if (!route_) route_.emplace(y_, matrix_of_());
     return *route_;
   }
 
- private:
-  const phylogeny& tree_;
   const NEWMAT::ColumnVector& y_;
+  std::function<NEWMAT::Matrix()> matrix_of_;
   std::optional<route_type> route_;
 };
 
@@ -211,29 +213,50 @@ void require_finite_bound(const char* routine, double first, double bound) {
     run_time_error((std::string(routine) + ": the upper bound is infinite, so the grid would never end...").c_str());
 }
 
+// A grid from `start` in steps of `step` while the point stays within `bound`: every point is
+// offered to the best and, when `verbose`, printed with its log-likelihood, that less each of
+// the two references, and the best so far. A step too small to move the point ends the engine
+// with `stuck_message`.
+template <class fit_type>
+best_point run_grid(double start, double step, double bound, double first_reference, double second_reference,
+                    bool verbose, const char* stuck_message, fit_type& fit_at) {
+  std::ostream& report = report_stream();
+  best_point best(start);
+  for (double parameter = start; parameter <= bound;) {
+    const gls_fit here = fit_at(parameter);
+    best.offer(parameter, here);
+    if (verbose) {
+      const double l = here.log_likelihood;
+      report << parameter << " | " << l << " (" << l - first_reference << ", " << l - second_reference << ") ->"
+             << best.log_likelihood() << std::endl;
+    }
+    const double next = parameter + step;
+    if (next == parameter) run_time_error(stuck_message);
+    parameter = next;
+  }
+  return best;
+}
+
+// The result line of a grid's best point. A best point without a likelihood (no grid point
+// had one) that its route could not factor takes its mean and variance from the estimators.
+template <class fit_type, class estimators_type>
+void write_best_line(std::ostream& report, const char* label, const best_point& best, fit_type& fit_at,
+                     estimators_type& by_estimators) {
+  gls_fit fit = fit_at(best.parameter());
+  if (!fit.factored) fit = by_estimators(best.parameter());
+  report << label << best.parameter() << ", \xE0 = " << fit.mean << ", \xE5\xFD(\xE0) = " << fit.variance
+         << ", ln(L) = " << best.log_likelihood() << std::endl;
+}
+
 // The lambda grid, its result line and its two tests, on any way of fitting a point.
 template <class fit_type, class estimators_type>
 double lambda_grid(double upper, double start, bool verbose, fit_type fit_at, estimators_type by_estimators) {
   const double at_zero = fit_at(0.0).log_likelihood;
   const double at_one = fit_at(1.0).log_likelihood;
+  const best_point best = run_grid(start, 0.0001, upper + 0.0001, at_zero, at_one, verbose,
+                                   "search_lambda: lambda is too large for its grid to advance by 0.0001...", fit_at);
   std::ostream& report = report_stream();
-  best_point best(start);
-  for (double lambda = start; lambda <= upper + 0.0001;) {
-    const gls_fit here = fit_at(lambda);
-    best.offer(lambda, here);
-    if (verbose) {
-      const double l = here.log_likelihood;
-      report << lambda << " | " << l << " (" << l - at_zero << ", " << l - at_one << ") ->" << best.log_likelihood()
-             << std::endl;
-    }
-    const double next = lambda + 0.0001;
-    if (next == lambda) run_time_error("search_lambda: lambda is too large for its grid to advance by 0.0001...");
-    lambda = next;
-  }
-
-  gls_fit at_best = fit_at(best.parameter());
-  if (!at_best.factored) at_best = by_estimators(best.parameter());
-  write_fit_line(report, "lambda = ", best.parameter(), at_best, best.log_likelihood());
+  write_best_line(report, "lambda = ", best, fit_at, by_estimators);
   const double versus_one = (at_one - best.log_likelihood()) * -2.0;
   const float p_one = chi_square_upper_tail(versus_one, 1.0);
   report << "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = " << versus_one << ", d.f. = 1, p = "
@@ -245,30 +268,13 @@ double lambda_grid(double upper, double start, bool verbose, fit_type fit_at, es
   return best.parameter();
 }
 
-// The selection grid and its result line.
+// The selection grid and its result line; its grid lines' two reference log-likelihoods are
+// kept at 0.
 template <class fit_type, class estimators_type>
 double selection_grid(double upper, double step, bool verbose, fit_type fit_at, estimators_type by_estimators) {
-  // The grid line's two reference log-likelihoods are kept at 0.
-  const double first_reference = 0.0;
-  const double second_reference = 0.0;
-  std::ostream& report = report_stream();
-  best_point best(step);
-  for (double alpha = step; alpha <= upper + step;) {
-    const gls_fit here = fit_at(alpha);
-    best.offer(alpha, here);
-    if (verbose) {
-      const double l = here.log_likelihood;
-      report << alpha << " | " << l << " (" << l - first_reference << ", " << l - second_reference << ") ->"
-             << best.log_likelihood() << std::endl;
-    }
-    const double next = alpha + step;
-    if (next == alpha) run_time_error("search_selection: alpha is too large for its grid to advance by the step...");
-    alpha = next;
-  }
-
-  gls_fit at_best = fit_at(best.parameter());
-  if (!at_best.factored) at_best = by_estimators(best.parameter());
-  write_fit_line(report, "selection = ", best.parameter(), at_best, best.log_likelihood());
+  const best_point best = run_grid(step, step, upper + step, 0.0, 0.0, verbose,
+                                   "search_selection: alpha is too large for its grid to advance by the step...", fit_at);
+  write_best_line(report_stream(), "selection = ", best, fit_at, by_estimators);
   return best.parameter();
 }
 
@@ -282,18 +288,10 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
   lambda_eigen_fitter eigen(y, v);
   if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
   const double variance_factor = 1.0 / (y.Nrows() - 1.0);
-  std::optional<lambda_matrix_route> matrix;
-  auto matrix_route = [&]() -> lambda_matrix_route& {
-    if (!matrix) matrix.emplace(y, v);
-    return *matrix;
-  };
+  lazy_matrix_route<lambda_matrix_route> matrix(y, [&] { return v; });
   return lambda_grid(
-      upper, start, verbose,
-      [&](double lambda) {
-        const gls_fit fit = eigen.fit_at(lambda, variance_factor);
-        return fit.doubtful ? matrix_route().fit_at(lambda) : fit;
-      },
-      [&](double lambda) { return matrix_route().by_estimators(lambda); });
+      upper, start, verbose, [&](double lambda) { return matrix.checked(eigen.fit_at(lambda, variance_factor), lambda); },
+      [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
 double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start,
@@ -324,14 +322,10 @@ double phylogeny::estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) c
   const std::optional<gls_tree> tree = gls_tree_of(*this);
   if (!tree || tree->tips != y.Nrows()) return search_lambda(y, covariance_matrix(), upper_of_estimate_lambda, 0.0, verbose);
   tree_lambda_fitter fitter(*tree, y);
-  lazy_matrix_route<lambda_matrix_route> matrix(*this, y);
+  lazy_matrix_route<lambda_matrix_route> matrix(y, [this] { return covariance_matrix(); });
   return lambda_grid(
-      upper_of_estimate_lambda, 0.0, verbose,
-      [&](double lambda) {
-        const gls_fit fit = fitter.fit_at(lambda);
-        return fit.doubtful ? matrix.get().fit_at(lambda) : fit;
-      },
-      [&](double lambda) { return matrix.get().by_estimators(lambda); });
+      upper_of_estimate_lambda, 0.0, verbose, [&](double lambda) { return matrix.checked(fitter.fit_at(lambda), lambda); },
+      [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
 double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const {
@@ -339,14 +333,11 @@ double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose
   if (!tree || tree->tips != y.Nrows())
     return search_selection(y, covariance_matrix(), upper_of_estimate_selection, step_of_estimate_selection, verbose);
   tree_selection_fitter fitter(*tree, y);
-  lazy_matrix_route<selection_matrix_route> matrix(*this, y);
+  lazy_matrix_route<selection_matrix_route> matrix(y, [this] { return covariance_matrix(); });
   return selection_grid(
       upper_of_estimate_selection, step_of_estimate_selection, verbose,
-      [&](double alpha) {
-        const gls_fit fit = fitter.fit_at(alpha);
-        return fit.doubtful ? matrix.get().fit_at(alpha) : fit;
-      },
-      [&](double alpha) { return matrix.get().by_estimators(alpha); });
+      [&](double alpha) { return matrix.checked(fitter.fit_at(alpha), alpha); },
+      [&](double alpha) { return matrix.by_estimators(alpha); });
 }
 
 }  // namespace heartwood

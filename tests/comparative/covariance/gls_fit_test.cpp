@@ -18,19 +18,13 @@ namespace {
 
 using testing::capture_report;
 using testing::column;
+using testing::expect_same_fit;
 using testing::expect_same_grid;
+using testing::matrix_fit;
 using testing::random_newick;
 using testing::random_trait;
 using testing::square_matrix;
 using testing::tree_from;
-
-gls_fit fit_of(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& w, double variance_factor) {
-  gls_fitter fitter(y);
-  const int n = w.Nrows();
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) fitter.matrix()[i * n + j] = w(i + 1, j + 1);
-  return fitter.fit(variance_factor);
-}
 
 void expect_close(double actual, double expected) { EXPECT_NEAR(actual, expected, 1e-10 * (1.0 + std::fabs(expected))); }
 
@@ -111,7 +105,7 @@ TEST(GlsFit, AgreesWithTheSingleEstimators) {
       for (int i = 1; i <= n; ++i) y(i) = value(random);
       for (double lambda : {0.0, 0.3, 1.0}) {
         const NEWMAT::Matrix w = lambda_transform(v, lambda);
-        const gls_fit fit = fit_of(y, w, 1.0 / (n - 1.0));
+        const gls_fit fit = matrix_fit(y, w, 1.0 / (n - 1.0));
         ASSERT_TRUE(fit.has_likelihood);
         EXPECT_FALSE(fit.doubtful);
         const double mean = gls_mean(y, w);
@@ -125,7 +119,7 @@ TEST(GlsFit, AgreesWithTheSingleEstimators) {
       x = 1.0;
       for (double alpha : {0.05, 0.7}) {
         const NEWMAT::Matrix w = ou_covariance(v, alpha);
-        const gls_fit fit = fit_of(y, w, 1.0 / n);
+        const gls_fit fit = matrix_fit(y, w, 1.0 / n);
         ASSERT_TRUE(fit.has_likelihood);
         EXPECT_FALSE(fit.doubtful);
         const double b = gls_mean_x(y, w, x);
@@ -154,7 +148,7 @@ TEST(GlsFit, PointsWithoutALikelihood) {
   };
   for (const no_likelihood_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const gls_fit fit = fit_of(y, c.w, 0.5);
+    const gls_fit fit = matrix_fit(y, c.w, 0.5);
     EXPECT_FALSE(fit.has_likelihood);
     EXPECT_TRUE(std::isnan(fit.log_likelihood));
     EXPECT_EQ(fit.factored, c.factored);
@@ -163,11 +157,11 @@ TEST(GlsFit, PointsWithoutALikelihood) {
   // Two equal rows (sisters on edges of length 0) that rounding leaves with a tiny Cholesky
   // pivot instead of a zero one: factored, but doubtful, so the matrix library is asked.
   const NEWMAT::Matrix equal_rows = ou_covariance(tree_from("((a:0,b:0):0.7,c:1);").covariance_matrix(), 0.77);
-  const gls_fit residue = fit_of(y, equal_rows, 0.5);
+  const gls_fit residue = matrix_fit(y, equal_rows, 0.5);
   EXPECT_TRUE(residue.factored);
   EXPECT_TRUE(residue.doubtful);
   // A constant trait: the mean is found, but the variance is 0 and there is no likelihood.
-  const gls_fit flat = fit_of(column({2, 2, 2}), square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}}), 0.5);
+  const gls_fit flat = matrix_fit(column({2, 2, 2}), square_matrix({{2, 1, 0}, {1, 2, 0}, {0, 0, 1}}), 0.5);
   EXPECT_FALSE(flat.has_likelihood);
   EXPECT_DOUBLE_EQ(flat.mean, 2.0);
   EXPECT_EQ(flat.variance, 0.0);
@@ -213,15 +207,10 @@ TEST(LambdaEigen, PointsAgreeWithTheMatrixFit) {
     for (double lambda : {-1.1, -0.3, 0.0, 0.0001, 0.5, 0.9999999999999062, 1.0, 1.0839, 1.1000999999998953, 2.5}) {
       SCOPED_TRACE(lambda);
       const gls_fit fast = eigen.fit_at(lambda, 1.0 / (n - 1.0));
-      const gls_fit reference = fit_of(y, lambda_transform(v, lambda), 1.0 / (n - 1.0));
+      const gls_fit reference = matrix_fit(y, lambda_transform(v, lambda), 1.0 / (n - 1.0));
       if (fast.doubtful) continue;  // the search asks the matrix for these
       ++compared;
-      ASSERT_EQ(fast.has_likelihood, reference.has_likelihood);
-      if (!reference.has_likelihood) continue;
-      const double scale = std::fabs(reference.mean) + std::sqrt(reference.variance);
-      EXPECT_NEAR(fast.mean, reference.mean, 1e-9 * scale);
-      EXPECT_NEAR(fast.variance, reference.variance, 1e-9 * reference.variance);
-      EXPECT_NEAR(fast.log_likelihood, reference.log_likelihood, 1e-9 * (1.0 + std::fabs(reference.log_likelihood)));
+      ASSERT_NO_FATAL_FAILURE(expect_same_fit(fast, reference));
     }
   }
   EXPECT_GT(compared, 40);

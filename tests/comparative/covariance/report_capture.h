@@ -2,6 +2,8 @@
 // building trees and matrices from text and lists, and random trees and traits.
 #pragma once
 
+#include "random_newick.h"
+
 #include "engine/phylogeny/phylogeny.h"
 
 #include <newmat/newmat.h>
@@ -23,16 +25,6 @@ phylogeny tree_from(const std::string& newick);
 NEWMAT::Matrix square_matrix(std::initializer_list<std::initializer_list<double>> rows);
 NEWMAT::ColumnVector column(std::initializer_list<double> values);
 
-struct tree_shape {
-  bool ultrametric = false;   // coalescent waits, all tips at height 0; otherwise random lengths
-  double zero_length = 0.0;   // chance that an edge has length 0
-  double polytomy = 0.0;      // chance that a clade joins three lineages instead of two
-  double single_child = 0.0;  // chance that a clade is wrapped in a clade of its own
-};
-
-// A random tree built by joining neighbouring lineages; lengths carry nine significant digits.
-// Ultrametric trees wait an exponential time of rate k(k - 1)/2 for each join of k lineages.
-std::string random_newick(int tips, unsigned seed, const tree_shape& shape);
 // The lines of a text, without their line ends (LF or CR LF).
 std::vector<std::string> lines_of(const std::string& text);
 // The numbers of a search's grid line "p | L (d1, d2) ->best", in order.

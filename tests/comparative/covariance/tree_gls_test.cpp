@@ -20,7 +20,9 @@ namespace {
 
 using testing::capture_report;
 using testing::column;
+using testing::expect_same_fit;
 using testing::expect_same_grid;
+using testing::matrix_fit;
 using testing::random_newick;
 using testing::random_trait;
 using testing::tree_from;
@@ -88,25 +90,6 @@ TEST(TreeGls, TreesLeftToTheMatrix) {
   const std::string on_tree = capture_report([&] { twice.estimate_lambda(y, true); });
   const std::string on_matrix = capture_report([&] { search_lambda(y, twice.covariance_matrix(), 1.1, 0.0, true); });
   EXPECT_EQ(on_tree, on_matrix);
-}
-
-// The fit of the matrix, the reference: W built element by element and factored.
-gls_fit matrix_fit(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& w, double variance_factor) {
-  gls_fitter fitter(y);
-  const int n = w.Nrows();
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) fitter.matrix()[i * n + j] = w(i + 1, j + 1);
-  return fitter.fit(variance_factor);
-}
-
-// `tolerance` is relative: both routes form the matrix's elements with rounding of their own.
-void expect_same_fit(const gls_fit& tree, const gls_fit& matrix, double tolerance = 1e-9) {
-  ASSERT_EQ(tree.has_likelihood, matrix.has_likelihood);
-  if (!matrix.has_likelihood) return;
-  const double scale = std::fabs(matrix.mean) + std::sqrt(matrix.variance);
-  EXPECT_NEAR(tree.mean, matrix.mean, tolerance * scale);
-  EXPECT_NEAR(tree.variance, matrix.variance, tolerance * matrix.variance);
-  EXPECT_NEAR(tree.log_likelihood, matrix.log_likelihood, tolerance * (1.0 + std::fabs(matrix.log_likelihood)));
 }
 
 TEST(TreeGls, PointsAgreeWithTheMatrix) {

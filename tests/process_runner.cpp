@@ -2,6 +2,7 @@
 #include "process_runner.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
@@ -92,8 +93,11 @@ template <typename InChild>
 process_result fork_with_pipes(InChild in_child, const program_setting& setting = {}) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+  // Nothing pending in the parent's buffers may be written a second time by the child: the
+  // engine's streams and C's own (the test framework prints through the latter).
   std::cout.flush();
   std::cerr.flush();
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int null_fd = open("/dev/null", O_RDONLY);

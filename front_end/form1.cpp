@@ -71,14 +71,15 @@ QString EngineStartFailureText(const EngineStartFailure& failure) {
     if (taxa_too_large)
       return QStringLiteral("The taxa list is %1 bytes as passed to the engine; ").arg(Bytes(failure.taxa_bytes)) +
              one_argument;
-    // Each argument fits; together with the rest they do not.
-    QString text = QStringLiteral("The tree (%1 bytes) and the taxa list (%2 bytes as passed to the engine), with the "
-                                  "engine's path and the environment, take %3 bytes; this system starts a program "
-                                  "with at most %4 bytes of arguments and environment.")
+    // Each argument fits; together with the rest they do not. The advice stands on a line of
+    // its own, so that the box lays it out the same whatever the sizes and never breaks the
+    // command in it.
+    QString text = QStringLiteral("The tree (%1 bytes), taxa list (%2 bytes) and environment take %3 bytes; "
+                                  "programs can start with at most %4.")
                        .arg(Bytes(failure.tree_bytes), Bytes(failure.taxa_bytes), Bytes(failure.argument_space_used),
                             Bytes(failure.argument_space_limit));
     if (failure.argument_space_limit < kArgumentSpaceCeiling)
-      text += QStringLiteral(" A larger stack size limit (ulimit -s) when twigsnip starts raises it, up to %1 bytes.")
+      text += QStringLiteral("\r\nRaise the stack limit (ulimit -s) before starting twigsnip, up to %1 bytes.")
                   .arg(Bytes(kArgumentSpaceCeiling));
     return text;
   }

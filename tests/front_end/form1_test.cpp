@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace twigsnip;
@@ -559,15 +562,13 @@ class Form1Test : public QObject {
                                                       "one argument on this system.");
     QTest::newRow("each fits, together too large")
         << E2BIG << qint64(131071) << qint64(131071) << qint64(265432) << qint64(131072) << false
-        << QStringLiteral("The tree (131,071 bytes) and the taxa list (131,071 bytes as passed to the engine), with the "
-                          "engine's path and the environment, take 265,432 bytes; this system starts a program with at "
-                          "most 131,072 bytes of arguments and environment. A larger stack size limit (ulimit -s) when "
-                          "twigsnip starts raises it, up to 6,291,456 bytes.");
+        << QStringLiteral("The tree (131,071 bytes), taxa list (131,071 bytes) and environment take 265,432 bytes; "
+                          "programs can start with at most 131,072.\r\nRaise the stack limit (ulimit -s) before starting "
+                          "twigsnip, up to 6,291,456 bytes.");
     QTest::newRow("together too large with the most room")
         << E2BIG << qint64(100000) << qint64(100000) << qint64(6300000) << qint64(6291456) << false
-        << QStringLiteral("The tree (100,000 bytes) and the taxa list (100,000 bytes as passed to the engine), with the "
-                          "engine's path and the environment, take 6,300,000 bytes; this system starts a program with at "
-                          "most 6,291,456 bytes of arguments and environment.");
+        << QStringLiteral("The tree (100,000 bytes), taxa list (100,000 bytes) and environment take 6,300,000 bytes; "
+                          "programs can start with at most 6,291,456.");
     QTest::newRow("noexec folder") << EACCES << qint64(26) << qint64(5) << qint64(3000) << qint64(2097152) << true
                                    << QStringLiteral("Programs cannot run from the temporary folder \"/run/user/1000/tmp "
                                                      "files\": it is on a file system mounted noexec, so the engine cannot "
@@ -598,6 +599,30 @@ class Form1Test : public QObject {
     failure.folder = QStringLiteral("/run/user/1000/tmp files");
     failure.folder_forbids_programs = noexec;
     QCOMPARE(EngineStartFailureText(failure), text);
+  }
+
+  // Every start-failure text fits the result box as the box lays it out, advice included, so
+  // that nothing is below the fold, and the command in it is never broken across two lines.
+  void startFailureTextFitsTheResultBox_data() { startFailureText_data(); }
+  void startFailureTextFitsTheResultBox() {
+    QFETCH(QString, text);
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Text4->setText(text);
+    QTextDocument* document = form.Text4->document();
+    document->setTextWidth(form.Text4->viewport()->width());
+    QStringList lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      for (int i = 0; i < layout->lineCount(); ++i)
+        lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    }
+    QVERIFY2(document->size().height() <= form.Text4->viewport()->height(), qPrintable(lines.join(u'|')));
+    if (text.contains(QStringLiteral("(ulimit -s)")))
+      QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                           [](const QString& line) { return line.contains(QStringLiteral("(ulimit -s)")); }),
+               qPrintable(lines.join(u'|')));
   }
 
   // A tree or taxa argument larger than one argument may be stops the engine at its start; the
@@ -657,10 +682,9 @@ class Form1Test : public QObject {
       Pick(form, 0);
     }
     const QRegularExpression expected(QStringLiteral(
-        "^The tree \\(100,000 bytes\\) and the taxa list \\(40,002 bytes as passed to the engine\\), with the engine's "
-        "path and the environment, take (1[4-9][0-9]|[2-9][0-9][0-9]),[0-9]{3} bytes; this system starts a program with "
-        "at most 131,072 bytes of arguments and environment\\. A larger stack size limit \\(ulimit -s\\) when twigsnip "
-        "starts raises it, up to 6,291,456 bytes\\.$"));
+        "^The tree \\(100,000 bytes\\), taxa list \\(40,002 bytes\\) and environment take "
+        "(1[4-9][0-9]|[2-9][0-9][0-9]),[0-9]{3} bytes; programs can start with at most 131,072\\.\r\nRaise the stack "
+        "limit \\(ulimit -s\\) before starting twigsnip, up to 6,291,456 bytes\\.$"));
     QVERIFY2(expected.match(form.Text4->text()).hasMatch(), qPrintable(form.Text4->text()));
     QVERIFY(folder.Entries().isEmpty());
     QVERIFY(HasNoChildren());

@@ -328,8 +328,8 @@ bool agrees_to_three_digits(double value, double precise) {
 }
 
 // Picks the single-precision value of I_x(a, b) where betai's steps give it and it agrees with
-// the double-precision one, else the double-precision one. The float arguments are those the steps take; a, b, x and y = 1 − x are
-// the same quantities unrounded.
+// the double-precision one, else the double-precision one. The float arguments are those the
+// steps take; a, b, x and y = 1 − x are the same quantities unrounded.
 float beta_tail(float a_float, float b_float, float x_float, double a, double b, double x, double y) {
   // Arguments outside the domain get betai's own answer: its fatal end, or a quiet NaN.
   if (!(x_float >= 0 && x_float <= 1) || !(a_float > 0 && b_float > 0)) return betai(a_float, b_float, x_float);

@@ -491,9 +491,9 @@ TEST(FallbackTails, SinglePrecisionKeptWhereRightToThreeDigits) {
                          incomplete_beta(0.5 * df, 0.5, df / total, t * t / total)))
           << what;
       const float f = static_cast<float>(t * t);
-      EXPECT_EQ(f_upper_tail(1, df, f),
-                expected(as_float::f_upper_tail(1, df, f), incomplete_beta(0.5 * df, 0.5, df / (df + static_cast<double>(f)),
-                                                                           f / (df + static_cast<double>(f)))))
+      const double f_total = df + static_cast<double>(f);
+      EXPECT_EQ(f_upper_tail(1, df, f), expected(as_float::f_upper_tail(1, df, f),
+                                                 incomplete_beta(0.5 * df, 0.5, df / f_total, f / f_total)))
           << what;
     }
   }

@@ -2,12 +2,13 @@
 // quantity in single precision: each expression is evaluated in double and rounded to float
 // where it is assigned, so the probabilities carry about seven significant digits. The tails
 // fall back on double-precision forms of the incomplete beta and gamma functions where those
-// steps cannot answer: at large degrees of freedom and for arguments that float rounding moves
-// onto an end of their range.
+// steps cannot answer: at large degrees of freedom, for arguments that float rounding moves
+// onto an end of their range, and wherever the steps' value is not right to three digits.
 #include "statistics/distributions.h"
 
 #include "engine/error_reporting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -309,9 +310,26 @@ beta_weights split_weights(double d, double s) {
   return {d / total, s / total};
 }
 
-// Picks the single-precision value of I_x(a, b) where betai's steps give it, else the
-// double-precision one. The float arguments are those the steps take; a, b, x and y = 1 − x are
-// the same quantities unrounded.
+// The weights of Student's t, x = df/(df + t²) and y = t²/(df + t²). Where t² overflows (|t|
+// beyond about 1.34e154) they come from r = df/t², so that x keeps its tiny value.
+beta_weights student_weights(double df, double t) {
+  const double squared = t * t;
+  if (!std::isinf(squared) || std::isinf(t)) return split_weights(df, squared);
+  const double r = df / t / t;
+  return {r / (1 + r), 1 / (1 + r)};
+}
+
+// A value of the single-precision steps (or of tprob's series) stands where it is right to three
+// significant digits: inside [0, 1] and within 1e-3 relative, or 1e-12 absolute for tiny tails,
+// of the double-precision value. Elsewhere, at large degrees of freedom where the float rounding
+// of the arguments and of ln Γ adds up, the double-precision value replaces it.
+bool agrees_to_three_digits(double value, double precise) {
+  return value >= 0 && value <= 1 && std::fabs(value - precise) <= std::max(1e-3 * precise, 1e-12);
+}
+
+// Picks the single-precision value of I_x(a, b) where betai's steps give it and it agrees with
+// the double-precision one, else the double-precision one. The float arguments are those the
+// steps take; a, b, x and y = 1 − x are the same quantities unrounded.
 float beta_tail(float a_float, float b_float, float x_float, double a, double b, double x, double y) {
   // Arguments outside the domain get betai's own answer: its fatal end, or a quiet NaN.
   if (!(x_float >= 0 && x_float <= 1) || !(a_float > 0 && b_float > 0)) return betai(a_float, b_float, x_float);
@@ -321,9 +339,12 @@ float beta_tail(float a_float, float b_float, float x_float, double a, double b,
   if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1)) return betai(a_float, b_float, x_float);
   const bool rounded_onto_end = (x_float == 0 && x > 0) || (x_float == 1 && y > 0);
   const bool within_single = static_cast<double>(a_float) + b_float <= single_parameter_limit;
+  const double precise = incomplete_beta(a, b, x, y);
   float result = 0;
-  if (within_single && !rounded_onto_end && beta_steps(result, a_float, b_float, x_float)) return result;
-  return to_float(incomplete_beta(a, b, x, y));
+  if (within_single && !rounded_onto_end && beta_steps(result, a_float, b_float, x_float) &&
+      agrees_to_three_digits(result, precise))
+    return result;
+  return to_float(precise);
 }
 
 }  // namespace
@@ -333,21 +354,34 @@ double incomplete_beta(double a, double b, double x, double y) {
     return std::numeric_limits<double>::quiet_NaN();
   if (x == 0) return 0;
   if (y == 0) return 1;
+  // Both x and 1 − x, and their logarithms, come from the smaller of the two, which carries the
+  // digits; the one near 1 enters only through log1p.
+  const bool x_smaller = x <= y;
+  const long double small = x_smaller ? x : y;
+  const long double large = 1 - small;
+  const long double log_small = std::log(small);
+  const long double log_large = std::log1p(-small);
+  const long double log_x = x_smaller ? log_small : log_large;
+  const long double log_y = x_smaller ? log_large : log_small;
   // ln of the front factor x^a y^b Γ(a + b)/(Γ(a) Γ(b)). With x0 = a/(a + b) and y0 = b/(a + b),
   // Stirling's formula turns it into a ln(x/x0) + b ln(y/y0) + ½ ln(ab/(2π(a + b))) plus the
-  // remainders, whose parts no longer cancel in the large numbers ln Γ would give.
-  const double x0 = a / (a + b);
-  const double y0 = b / (a + b);
-  const double shift = x <= 0.5 ? x - x0 : y0 - y;  // x − x0 = y0 − y, from the smaller side
-  const double log_front = a * std::log1p(shift / x0) + b * std::log1p(-shift / y0) +
-                           0.5 * std::log(a / (a + b) * b / two_pi) + stirling_remainder(a + b) -
-                           stirling_remainder(a) - stirling_remainder(b);
-  const double front = std::exp(log_front);
-  // Each fraction takes its argument from the smaller of x and y, so that the one near 1 keeps
-  // the digits of its distance from 1.
-  if (x < (a + 1) / (a + b + 2))
-    return static_cast<double>(front * beta_fraction(a, b, x <= 0.5 ? x : 1.0L - y) / a);
-  return static_cast<double>(1 - front * beta_fraction(b, a, y <= 0.5 ? y : 1.0L - x) / b);
+  // remainders, whose parts no longer cancel in the large numbers ln Γ would give. The two
+  // products are taken in long double: near x0 they cancel, and each carries an absolute error
+  // of its parameter times the rounding unit, which in long double stays near 1e-10 even at
+  // parameters of 2^30, however far x lies from x0.
+  const long double la = a;
+  const long double lb = b;
+  const long double log_x0 = -std::log1p(lb / la);
+  const long double log_y0 = -std::log1p(la / lb);
+  const long double log_front = la * (log_x - log_x0) + lb * (log_y - log_y0) +
+                                0.5 * std::log(a / (a + b) * b / two_pi) + stirling_remainder(a + b) -
+                                stirling_remainder(a) - stirling_remainder(b);
+  const long double front = std::exp(log_front);
+  const long double value = x < (a + 1) / (a + b + 2)
+                                ? front * beta_fraction(la, lb, x_smaller ? small : large) / la
+                                : 1 - front * beta_fraction(lb, la, x_smaller ? large : small) / lb;
+  // Rounding may leave the value a hair outside [0, 1].
+  return std::clamp(static_cast<double>(value), 0.0, 1.0);
 }
 
 double upper_incomplete_gamma(double a, double x) {
@@ -414,51 +448,71 @@ float chi_square_upper_tail(double statistic, double df) {
   const float x = to_float(half);
   // Arguments outside the domain get gammq's fatal end.
   if (!(x >= 0 && a > 0)) return gammq(a, x);
+  const double precise = upper_incomplete_gamma(df / 2, half);
   const char* failure = nullptr;
   if (a <= single_parameter_limit && !(x == 0 && half > 0)) {
     const float result = upper_gamma_steps(a, x, failure);
-    if (!failure) return result;
+    if (!failure && agrees_to_three_digits(result, precise)) return result;
   }
-  return to_float(upper_incomplete_gamma(df / 2, half));
+  return to_float(precise);
 }
 
 float t_two_sided_tail(double t, std::int32_t df) {
   const double squared = t * t;
   const auto x = to_float(df / (df + squared));
-  const beta_weights weights = split_weights(df, squared);
+  const beta_weights weights = student_weights(df, t);
   return beta_tail(to_float(0.5 * df), 0.5f, x, 0.5 * df, 0.5, weights.x, weights.y);
 }
 
-double tprob(double t, std::int32_t df) {
-  if (df < 1) run_time_error("tprob function is mishandled");
-  if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
+namespace {
+
+// P(T ≤ t) by the finite trigonometric series in `result`, finite t; false when the series gave
+// way after tprob_term_limit terms without ending.
+bool student_series(double t, std::int32_t df, double& result) {
   const double w = t / std::sqrt(static_cast<double>(df));
-  const double z = df / (df + t * t);
+  double z = df / (df + t * t);
+  // w √z = t/√(df + t²), the sine of θ; where t² overflows it comes from r = df/t² instead,
+  // which would otherwise leave 0·∞ and a probability of one half.
+  double sine = 0;
+  const bool overflows = std::isinf(t * t);
+  if (overflows) {
+    const double r = df / t / t;
+    z = r / (1 + r);
+    sine = std::copysign(1 / std::sqrt(1 + r), t);
+  }
   const int j = df % 2;
   double s = 1;
   double u = 1;
-  bool summed = true;  // false when the series gave way before its end
   std::int32_t terms = 0;
   for (std::int32_t k = j + 2; k <= df - 2; k += 2) {
-    if (terms == tprob_term_limit) {
-      summed = false;
-      break;
-    }
+    if (terms == tprob_term_limit) return false;
     ++terms;
     u = u * z * (k - 1) / k;
     const double before = s;
     s = s + u;
     if (s == before) break;
   }
-  if (!summed) {
-    // The lower tail below −|t| is half of I_x(df/2, 1/2) with x = df/(df + t²).
-    const beta_weights weights = split_weights(df, t * t);
-    const double half_tail = 0.5 * incomplete_beta(0.5 * df, 0.5, weights.x, weights.y);
-    return t < 0 ? half_tail : 1 - half_tail;
+  if (j == 0) {
+    result = overflows ? 0.5 + 0.5 * sine * s : 0.5 + (0.5 * w) * std::sqrt(z) * s;
+    return true;
   }
-  if (j == 0) return 0.5 + (0.5 * w) * std::sqrt(z) * s;
   if (df == 1) s = 0;
-  return (std::atan(w) + w * z * s) * 0.3183098861837907 + 0.5;
+  result = (std::atan(w) + w * z * s) * 0.3183098861837907 + 0.5;
+  return true;
+}
+
+}  // namespace
+
+double tprob(double t, std::int32_t df) {
+  if (df < 1) run_time_error("tprob function is mishandled");
+  if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
+  // The lower tail below −|t| is half of I_x(df/2, 1/2) with x = df/(df + t²).
+  const beta_weights weights = student_weights(df, t);
+  const double half_tail = 0.5 * incomplete_beta(0.5 * df, 0.5, weights.x, weights.y);
+  const double precise = t < 0 ? half_tail : 1 - half_tail;
+  double series = 0;
+  if (student_series(t, df, series) && agrees_to_three_digits(series, precise)) return series;
+  return precise;
 }
 
 double twice_density_complement(double z) {

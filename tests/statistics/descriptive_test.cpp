@@ -143,6 +143,22 @@ TEST(TTest, LargeSamples) {
   EXPECT_EQ(static_cast<double>(static_cast<float>(r.p)), r.p);
 }
 
+// 30,000 values each: the single-precision tail, whose float rounding of x = df/(df + t²) and
+// of ln Γ adds up to a 1 per cent error at 59,998 d.f. (0.13211 for 0.13356), gives way to the
+// double-precision one. The reference is R's two-sided tail of Student's t for the same samples.
+TEST(TTest, ThirtyThousandEachGetsAnAccurateP) {
+  std::vector<double> first(30000), second(30000);
+  for (int i = 0; i < 30000; ++i) {
+    first[i] = (i % 100) * 0.01;
+    second[i] = (i % 100) * 0.01 + 0.003536;
+  }
+  stream_capture capture(report_stream());
+  const t_test_result r = two_sample_t_test(first, second);
+  EXPECT_EQ(r.df, 59998);
+  EXPECT_NEAR(r.t, -1.500247757724515, 1e-9);
+  EXPECT_NEAR(r.p, 0.13355549841977127, 1e-3 * 0.13355549841977127);
+}
+
 TEST(TTest, PrintTTestUsesTheStreamPrecision) {
   const auto result = run_in_child([] {
     report_stream() << std::setprecision(3);

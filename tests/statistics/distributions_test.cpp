@@ -441,20 +441,24 @@ TEST(FallbackTails, StudentTBeyondItsSeries) {
   EXPECT_NEAR(t_two_sided_tail(-0.76, 19999998), 0.4472546, 1e-6);
 }
 
-// The single-precision steps are kept where they converge, up to parameters of 2^16 (2^17
-// d.f.); just beyond, the double-precision value takes over.
+// The single-precision steps are kept where they converge and agree with the double-precision
+// value to three significant digits, up to parameters of 2^16 (2^17 d.f.); just beyond, the
+// double-precision value takes over.
 TEST(FallbackTails, SinglePrecisionKeptUpToTheLimit) {
   using as_float = testing::stepwise_gamma_beta<float>;
-  // F(1, df2) at F = 30: the fraction converges in single precision at every df2 here.
-  for (std::int32_t df2 : {131000, 131070, 131071}) {
-    EXPECT_EQ(f_upper_tail(1, df2, 30), as_float::f_upper_tail(1, df2, 30)) << df2;
-  }
-  for (std::int32_t df2 : {131072, 131073, 140000}) {
+  // F(1, df2) at F = 30: the fraction converges in single precision at every df2 here, but the
+  // float rounding of ln Γ leaves it 2 to 5 per cent off a tail of 4.3e-8, so the
+  // double-precision value comes instead. (This asserted the single-precision value before.)
+  for (std::int32_t df2 : {131000, 131070, 131071, 131072, 131073, 140000}) {
     const double total = df2 + 30.0;
-    EXPECT_EQ(f_upper_tail(1, df2, 30), static_cast<float>(incomplete_beta(0.5 * df2, 0.5, df2 / total, 30 / total)))
-        << df2;
+    const double precise = incomplete_beta(0.5 * df2, 0.5, df2 / total, 30 / total);
+    const float single = as_float::f_upper_tail(1, df2, 30);
+    if (df2 < 131072) {
+      EXPECT_GT(std::fabs(single - precise), 1e-2 * precise) << df2;
+    }
+    EXPECT_EQ(f_upper_tail(1, df2, 30), static_cast<float>(precise)) << df2;
   }
-  // Chi-square at half its d.f.: the series converges in a few dozen rounds.
+  // Chi-square at half its d.f.: the series converges in a few dozen rounds, to a tail near 1.
   for (double df : {131000.0, 131072.0}) {
     ASSERT_FALSE(std::isnan(as_float::chi_square_upper_tail(df / 2, df)));
     EXPECT_EQ(chi_square_upper_tail(df / 2, df), as_float::chi_square_upper_tail(df / 2, df)) << df;
@@ -464,6 +468,38 @@ TEST(FallbackTails, SinglePrecisionKeptUpToTheLimit) {
   // Where the steps run out of rounds below the limit, the double-precision value comes instead.
   EXPECT_EQ(chi_square_upper_tail(20000, 20000), static_cast<float>(upper_incomplete_gamma(10000, 10000)));
   EXPECT_TRUE(std::isnan(as_float::chi_square_upper_tail(20000, 20000)));
+}
+
+// Which value a tail returns, decided per call: the single-precision steps' value bit for bit
+// where it is within 1e-3 relative, or 1e-12 absolute, of the double-precision value; the
+// double-precision value, rounded to float, elsewhere.
+TEST(FallbackTails, SinglePrecisionKeptWhereRightToThreeDigits) {
+  using as_float = testing::stepwise_gamma_beta<float>;
+  int kept = 0;
+  int replaced = 0;
+  const auto expected = [&](float single, double precise) {
+    const bool agrees = std::fabs(single - precise) <= std::max(1e-3 * precise, 1e-12);
+    (agrees ? kept : replaced) += 1;
+    return agrees ? single : static_cast<float>(precise);
+  };
+  for (std::int32_t df : {30, 1000, 10000, 30000, 65535}) {
+    for (double t : {0.5, 1.0, 1.96, 3.0}) {
+      const std::string what = "t=" + std::to_string(t) + " df=" + std::to_string(df);
+      const double total = df + t * t;
+      EXPECT_EQ(t_two_sided_tail(t, df),
+                expected(as_float::betai(static_cast<float>(0.5 * df), 0.5f, static_cast<float>(df / total)),
+                         incomplete_beta(0.5 * df, 0.5, df / total, t * t / total)))
+          << what;
+      const float f = static_cast<float>(t * t);
+      const double f_total = df + static_cast<double>(f);
+      EXPECT_EQ(f_upper_tail(1, df, f), expected(as_float::f_upper_tail(1, df, f),
+                                                 incomplete_beta(0.5 * df, 0.5, df / f_total, f / f_total)))
+          << what;
+    }
+  }
+  // The grid sees both outcomes: small d.f. keep their bytes, large ones are mended.
+  EXPECT_GT(kept, 4);
+  EXPECT_GT(replaced, 4);
 }
 
 // An argument that rounding to float moves onto an end of its range: x = 1 in the F tail and
@@ -535,6 +571,155 @@ TEST(FallbackTails, DoubleFormsOutsideTheDomain) {
   EXPECT_TRUE(std::isnan(incomplete_beta(2, 3, 1.5, -0.5)));
   EXPECT_TRUE(std::isnan(incomplete_beta(2, 3, nan_value, 0.5)));
   EXPECT_TRUE(std::isnan(tprob(nan_value, largest_df)));
+}
+
+// ---- Accuracy against an independent reference ----------------------------------------------
+
+// The tails and the double-precision functions against reference values from R (pbeta, pgamma,
+// pf, pchisq, and Student's t through pbeta), at the ends of the range of degrees of freedom and
+// statistics. A tail is right within 1e-3 relative or 1e-12 absolute; the double-precision
+// incomplete beta and gamma within 1e-8 relative. Every value lies in [0, 1].
+TEST(ReferenceTable, TailsAndDoubleFormsAcrossTheRange) {
+  enum class routine { beta, gamma, f, chi, t_two_sided, tprob };
+  struct tolerance {
+    double relative;
+    double absolute;
+  };
+  constexpr tolerance tail_tolerance{1e-3, 1e-12};
+  constexpr tolerance double_tolerance{1e-8, 0};
+  struct reference_row {
+    const char* what;
+    routine kind;
+    std::vector<double> arguments;
+    double reference;
+    tolerance allowed;
+  };
+  using enum routine;
+  const std::vector<reference_row> rows = {
+      {"I_x far below a/(a + b)", beta, {0.5, 50, 1.578669844609597e-14, 0.9999999999999842}, 1.0000000000000002e-06,
+       double_tolerance},
+      {"F(10^6, 1) near 1e-8", f, {1000000, 1, 6.3661974e15f}, 9.9999976303134524e-09, tail_tolerance},
+      {"F(10^6, 1) at p = 1e-7", f, {1000000, 1, 6.36619766e+13f}, 9.9999975512526796e-08, tail_tolerance},
+      {"F(10^6, 1) at p = 1e-9", f, {1000000, 1, 6.36619775e+17f}, 9.9999974785168579e-10, tail_tolerance},
+      {"F(1000, 1) at 1e30", f, {1000, 1, 1.00000002e+30f}, 7.9768510862614829e-16, tail_tolerance},
+      {"t of -1e30 with 1 d.f.", t_two_sided, {-1e30, 1}, 6.3661977236758117e-31, tail_tolerance},
+      {"t squared overflows, even d.f.", tprob, {1e200, 2}, 1, tail_tolerance},
+      {"t squared overflows, lower tail", tprob, {-1e200, 2}, 0, tail_tolerance},
+      {"t squared overflows, odd d.f.", tprob, {1e200, 3}, 1, tail_tolerance},
+      {"series cancels below 0", tprob, {-9.337614976327155, 131065}, 5.0000039570419772e-21, tail_tolerance},
+      {"series cancels below 0 at 3 d.f.", tprob, {-13016380892.071453, 3}, 5.0000000000000276e-31, tail_tolerance},
+      {"t = 1, 1000 d.f.", t_two_sided, {1, 1000}, 0.31755241808467266, tail_tolerance},
+      {"t = 1, 10000 d.f.", t_two_sided, {1, 10000}, 0.31733470433042943, tail_tolerance},
+      {"t = 1, 65535 d.f.", t_two_sided, {1, 65535}, 0.31731420008541322, tail_tolerance},
+      {"t = 1, 65537 d.f.", t_two_sided, {1, 65537}, 0.31731419997273769, tail_tolerance},
+      {"t = 1, 100000 d.f.", t_two_sided, {1, 100000}, 0.31731292756411023, tail_tolerance},
+      {"t = 1.96, 10000 d.f.", t_two_sided, {1.96, 10000}, 0.050023520231833089, tail_tolerance},
+      {"t = 1.96, 65535 d.f.", t_two_sided, {1.96, 65535}, 0.050000021475892248, tail_tolerance},
+      {"tprob(-1.96), 30000 d.f.", tprob, {-1.96, 30000}, 0.025002516686008443, tail_tolerance},
+      {"tprob(-1.96), 65535 d.f.", tprob, {-1.96, 65535}, 0.025000010737946124, tail_tolerance},
+      {"chi-square at 1.02 x 10000 d.f.", chi, {10200, 10000}, 0.079328881077618985, tail_tolerance},
+      {"chi-square at 1.02 x 65536 d.f.", chi, {66846.720000000001, 65536}, 0.00016011082253949768, tail_tolerance},
+      {"chi-square at 1.02 x 100000 d.f.", chi, {102000, 100000}, 4.411939255120309e-06, tail_tolerance},
+      {"F(1, 10000) at 1", f, {1, 10000, 1}, 0.31733470433042943, tail_tolerance},
+      {"F(1, 65535) at 3.8416", f, {1, 65535, 3.84159994f}, 0.05000002322756119, tail_tolerance},
+      {"F(10000, 10000) at 1.02", f, {10000, 10000, 1.01999998f}, 0.16106321098873677, tail_tolerance},
+      {"F(60000, 60000) at 1.01", f, {60000, 60000, 1.00999999f}, 0.11148797704594368, tail_tolerance},
+      {"F(3, 65000) at 2.6", f, {3, 65000, 2.5999999f}, 0.050340306110823116, tail_tolerance},
+      {"I_x(2^30 - 1/2, 5e8) near 1e-250", beta, {1073741823.5, 500000000, 0.68188910572848604, 0.31811089427151396},
+       9.9999999985989245e-251, double_tolerance},
+      {"I_x(1/2, 2^30 - 1/2) near 1e-100", beta, {0.5, 1073741823.5, 7.3145904014450695e-210, 1},
+       9.9999999999998898e-101, double_tolerance},
+      {"I_x(2^30 - 1/2, 1/2) near 1e-100", beta, {1073741823.5, 0.5, 0.99999978861630212, 2.1138369787898625e-07},
+       9.9999996436895136e-101, double_tolerance},
+      {"I_x(2^30 - 1/2, 2^30 - 1/2) near 1e-20", beta, {1073741823.5, 1073741823.5, 0.4999000631191402,
+       0.50009993688085985}, 9.9999999998701933e-21, double_tolerance},
+      {"I_x(5e8, 50000) near 1e-100", beta, {500000000, 50000, 0.99989019437724158, 0.00010980562275841876},
+       9.9999999863582646e-101, double_tolerance},
+      {"I_x(1/2, 1/2) near 1e-150", beta, {0.5, 0.5, 2.4674011002723407e-300, 1}, 1e-150, double_tolerance},
+      {"I_x(5000, 1/2) near 1e-290", beta, {5000, 0.5, 0.87564715459085996, 0.12435284540914004},
+       9.9999999999992374e-291, double_tolerance},
+      {"I_x(2.5, 65535.5) near 0.3", beta, {2.5, 65535.5, 4.6266682127260594e-05, 0.99995373331787274},
+       0.70000000000028917, double_tolerance},
+      {"Q(2^30 - 1/2, x) = 1e-280", gamma, {1073741823.5, 1074914801.1750262}, 9.9999999994080311e-281,
+       double_tolerance},
+      {"Q(2^30 - 1/2, x) = 1 - 1e-9", gamma, {1073741823.5, 1073545299.017527}, 0.99999999899999992,
+       double_tolerance},
+      {"Q(10^6, x) = 1e-300", gamma, {1000000, 1037505.6569794014}, 1.0000000000016152e-300, double_tolerance},
+      {"Q(10^6 - 1/2, x) = 0.3", gamma, {999999.5, 1000523.6586156299}, 0.29999999999999888, double_tolerance},
+      {"Q(65536.5, x) = 1e-30", gamma, {65536.5, 68514.929919961636}, 1.0000000000000437e-30, double_tolerance},
+      {"Q(1/2, x) = 1e-250", gamma, {0.5, 571.89855511515793}, 9.9999999999991167e-251, double_tolerance},
+      {"Q(32767.5, x) = 1 - 1e-5", gamma, {32767.5, 32001.200590382337}, 0.99999000000000005, double_tolerance},
+  };
+  for (const reference_row& row : rows) {
+    const std::vector<double>& v = row.arguments;
+    double got = 0;
+    switch (row.kind) {
+      case beta: got = incomplete_beta(v[0], v[1], v[2], v[3]); break;
+      case gamma: got = upper_incomplete_gamma(v[0], v[1]); break;
+      case f:
+        got = f_upper_tail(static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<float>(v[2]));
+        break;
+      case chi: got = chi_square_upper_tail(v[0], v[1]); break;
+      case t_two_sided: got = t_two_sided_tail(v[0], static_cast<std::int32_t>(v[1])); break;
+      case tprob: got = heartwood::tprob(v[0], static_cast<std::int32_t>(v[1])); break;
+    }
+    EXPECT_NEAR(got, row.reference, std::max(row.allowed.relative * row.reference, row.allowed.absolute)) << row.what;
+    EXPECT_TRUE(got >= 0 && got <= 1) << row.what << ": " << got;
+  }
+}
+
+// Every tail lies in [0, 1] and falls as its statistic grows (tprob rises), from 1 to 2^31 − 1
+// d.f. and statistics from 0 to 1e300. Monotone up to the tolerance of the values: a tail that
+// keeps its single-precision value there may sit up to 1e-3 (or 1e-12) from the exact one, on
+// either side, so two neighbours may be out of order by at most twice that, never more.
+TEST(PropertySweep, TailsStayInTheUnitIntervalAndMonotone) {
+  // Offsets in standard deviations: the bulk by steps of a twentieth, then out to 1e300.
+  std::vector<double> offsets;
+  for (int i = -80; i <= 400; ++i) offsets.push_back(i / 20.0);
+  for (double far = 30; far < 1e300; far *= 8) offsets.push_back(far);
+  // A value of a falling sequence after `earlier`: in [0, 1], and above it by no more than twice
+  // the tolerance.
+  const auto check_falls = [](double earlier, double later, const std::string& what) {
+    EXPECT_TRUE(later >= 0 && later <= 1) << what << ": " << later;
+    EXPECT_LE(later, earlier + std::max(2e-3 * earlier, 2e-12)) << what;
+  };
+  for (std::int32_t df : {1, 2, 3, 10, 1000, 30000, 65535, 65537, 131075, 1000000, largest_df}) {
+    const double spread = std::sqrt(2.0 * df);
+    double chi = 1;
+    double f = 1;
+    double two_sided = 1;
+    double upper = 1;  // 1 − tprob(t), t rising from −1e300
+    for (double offset : offsets) {
+      const std::string what = "df=" + std::to_string(df) + " offset=" + std::to_string(offset);
+      double next = chi_square_upper_tail(std::max(0.0, df + offset * spread), df);
+      check_falls(chi, next, "chi-square " + what);
+      chi = next;
+      next = f_upper_tail(7, df, static_cast<float>(std::max(0.0, 1 + offset * std::sqrt(2.0 / df + 2.0 / 7))));
+      check_falls(f, next, "F " + what);
+      f = next;
+      if (offset >= 0) {
+        next = t_two_sided_tail(offset, df);
+        check_falls(two_sided, next, "two-sided t " + what);
+        two_sided = next;
+      }
+    }
+    // t from −1e300 to 1e300.
+    std::vector<double> t_values;
+    for (auto it = offsets.rbegin(); it != offsets.rend() && *it > 20; ++it) t_values.push_back(-*it);
+    for (int i = -400; i <= 400; ++i) t_values.push_back(i / 20.0);
+    for (double far = 30; far < 1e300; far *= 8) t_values.push_back(far);
+    for (double t : t_values) {
+      const double lower = tprob(t, df);
+      EXPECT_TRUE(lower >= 0 && lower <= 1) << "tprob df=" << df << " t=" << t << ": " << lower;
+      // Rising: its complement falls, and on the lower side the value itself is compared.
+      const double earlier_lower = 1 - upper;
+      if (lower <= 0.5)
+        EXPECT_GE(lower, earlier_lower - std::max(2e-3 * lower, 2e-12)) << "tprob df=" << df << " t=" << t;
+      else
+        check_falls(upper, 1 - lower, "tprob df=" + std::to_string(df) + " t=" + std::to_string(t));
+      upper = 1 - lower;
+    }
+  }
 }
 
 // Every check of the family ends the engine with run_time_error's three lines and status 1.

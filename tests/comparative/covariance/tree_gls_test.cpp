@@ -163,13 +163,17 @@ TEST(TreeGls, NegativeEdgesAndPositiveDefiniteness) {
 
 // A tip on an edge of length 0 pins its clade's value: the fit takes the limit instead of
 // dividing by 0. Two pinned values on one node, or a pinned tip on the top node, make the
-// matrix singular: the fit is then doubtful and the matrix decides.
+// matrix singular: the fit is then doubtful and the matrix decides. A tip edge near 0 (a tip on
+// an edge of length 0 at lambda next to 1, or a tip edge that crosses 0 above 1) nearly pins
+// its clade: the matrix is as far from singular as in the limit, so the fit stays on the tree
+// unless that limit is singular.
 TEST(TreeGls, TipsOnEdgesOfLengthZero) {
   struct case_type {
     const char* newick;
     double lambda;
     bool doubtful;
   };
+  const double next_to_one = 0.9999999999999062;  // the grid's point next to 1
   const case_type cases[] = {
       {"((a:0,b:1):1,c:2);", 1.0, false},
       {"(((a:0,b:1):0,c:1):1,d:2);", 1.0, false},  // pinned through a clade on an edge of length 0
@@ -177,6 +181,15 @@ TEST(TreeGls, TipsOnEdgesOfLengthZero) {
       {"((a:0,b:0):1,c:1);", 1.0, true},
       {"((a:1,b:1):1,c:0);", 0.5, true},
       {"(((a:0,b:1):0,c:0):1,d:2);", 1.0, true},
+      {"((a:0,b:1):1,c:2);", next_to_one, false},
+      {"(((a:0,b:1):0,c:1):1,d:2);", next_to_one, false},  // nearly pinned through an edge of length 0
+      {"(((a:0,b:1):0.5,c:0):1,(d:0,e:3):2);", next_to_one, false},
+      {"((a:0.0125,b:1):1,c:2);", 1.0124999999999049, false},  // a's edge just above 0
+      {"((a:0.0125,b:3):1,c:2);", 1.0125000002, false},        // and just below 0
+      {"((a:0,b:0):1,c:1);", next_to_one, true},
+      {"((a:0,b:1e-12):1,c:1);", 1.0, true},                  // one pinned, one nearly
+      {"(((a:0,b:1):0,c:1):0,d:2);", next_to_one, true},      // nearly pinned to the top node
+      {"(((a:0,b:1):1e-12,c:1):1,d:2);", next_to_one, true},  // over an edge that rounding decides
   };
   for (const case_type& c : cases) {
     SCOPED_TRACE(c.newick);
@@ -197,42 +210,6 @@ TEST(TreeGls, TipsOnEdgesOfLengthZero) {
         expect_same_fit(selected, matrix_fit(y, ou_covariance(v, alpha), 1.0 / tree->tips));
       }
     }
-  }
-}
-
-// An edge near 0 above a tip (a tip on an edge of length 0 at lambda next to 1, or a tip edge
-// that crosses 0 above 1) nearly pins its clade: the matrix is as far from singular as in the
-// limit, so the fit stays on the tree, and only what would be singular in the limit (two such
-// values on one node, or one on the top node) goes to the matrix.
-TEST(TreeGls, EdgesNearZeroNearlyPin) {
-  struct case_type {
-    const char* newick;
-    double lambda;
-    bool doubtful;
-  };
-  const double next_to_one = 0.9999999999999062;  // the grid's point next to 1
-  const case_type cases[] = {
-      {"((a:0,b:1):1,c:2);", next_to_one, false},
-      {"(((a:0,b:1):0,c:1):1,d:2);", next_to_one, false},  // nearly pinned through an edge of length 0
-      {"(((a:0,b:1):0.5,c:0):1,(d:0,e:3):2);", next_to_one, false},
-      {"((a:0.0125,b:1):1,c:2);", 1.0124999999999049, false},  // a's edge just above 0
-      {"((a:0.0125,b:3):1,c:2);", 1.0125000002, false},        // and just below 0
-      {"((a:0,b:0):1,c:1);", next_to_one, true},
-      {"((a:0,b:1e-12):1,c:1);", 1.0, true},                  // one pinned, one nearly
-      {"(((a:0,b:1):0,c:1):0,d:2);", next_to_one, true},      // nearly pinned to the top node
-      {"(((a:0,b:1):1e-12,c:1):1,d:2);", next_to_one, true},  // over an edge that rounding decides
-  };
-  for (const case_type& c : cases) {
-    SCOPED_TRACE(c.newick);
-    const phylogeny t = tree_from(c.newick);
-    const std::optional<gls_tree> tree = gls_tree_of(t);
-    ASSERT_TRUE(tree.has_value());
-    const NEWMAT::ColumnVector y = random_trait(tree->tips, 78);
-    tree_lambda_fitter lambda(*tree, y);
-    const gls_fit on_tree = lambda.fit_at(c.lambda);
-    EXPECT_EQ(on_tree.doubtful, c.doubtful);
-    if (!c.doubtful)
-      expect_same_fit(on_tree, matrix_fit(y, lambda_transform(t.covariance_matrix(), c.lambda), 1.0 / (tree->tips - 1.0)));
   }
 }
 

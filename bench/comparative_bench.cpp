@@ -1,5 +1,6 @@
 // Benchmarks of the covariance-matrix methods: the lambda and selection-strength searches on
-// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on a matrix
+// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on coalescent,
+// balanced and caterpillar trees with and without tips on edges of length 0, on a matrix
 // (through its eigendecomposition, and the reference that factors every point's matrix), one
 // matrix grid point against the three separately inverting estimators it replaces, and the
 // covariance matrix of larger trees, random and caterpillars (the deepest tree of a size).
@@ -74,6 +75,36 @@ void estimate_lambda(benchmark::State& state) {
 }
 BENCHMARK(estimate_lambda)->Arg(128)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The whole lambda search on a tree with about one tip in a hundred on an edge of length 0 (as
+// for identical sequences), against the same tree without them: a coalescent tree (shape 0), a
+// balanced tree with random lengths (1) and the caterpillar of lengths 0.125 and 1.5 (2). Such
+// tips pin their clades at lambda = 1 and nearly pin them at the grid's point next to it; the
+// caterpillar's tip edges also cross 0 at grid points above 1, with or without them.
+void estimate_lambda_zero_tips(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(1));
+  const int zero_tips = static_cast<int>(state.range(2));
+  heartwood::testing::tree_shape shape;
+  shape.ultrametric = state.range(0) == 0;
+  shape.joins = state.range(0) == 1 ? heartwood::testing::joining::balanced : heartwood::testing::joining::random_neighbours;
+  shape.zero_tips = zero_tips;
+  const phylogeny tree = phylogeny().parse_newick(state.range(0) == 2 ? heartwood::testing::caterpillar_newick(tips, "1.5", zero_tips)
+                                                                      : heartwood::testing::random_newick(tips, 11, shape));
+  const NEWMAT::ColumnVector y = random_trait(tips, 12);
+  run_quietly(state, [&] { return tree.estimate_lambda(y, false); });
+}
+BENCHMARK(estimate_lambda_zero_tips)
+    ->ArgNames({"shape", "tips", "zero_tips"})
+    ->Args({0, 5000, 0})
+    ->Args({0, 5000, 50})
+    ->Args({1, 4096, 0})
+    ->Args({1, 4096, 40})
+    ->Args({2, 1000, 0})
+    ->Args({2, 1000, 10})
+    ->Args({2, 2000, 0})
+    ->Args({2, 2000, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
 // The whole selection search (150,000 grid points) on a coalescent tree, fitted on the tree.
 void estimate_selection(benchmark::State& state) {
   const int tips = static_cast<int>(state.range(0));
@@ -131,16 +162,8 @@ void covariance_matrix(benchmark::State& state) {
 }
 BENCHMARK(covariance_matrix)->Arg(128)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// A caterpillar: every clade holds the one before it and one more tip.
-phylogeny caterpillar(int tips) {
-  std::string text(static_cast<std::size_t>(tips - 1), '(');
-  text += "t1:0.5,t2:0.25)";
-  for (int i = 3; i <= tips; ++i) text += ":0.125,t" + std::to_string(i) + ":1.5)";
-  return phylogeny().parse_newick(text + ";");
-}
-
 void covariance_matrix_caterpillar(benchmark::State& state) {
-  const phylogeny tree = caterpillar(static_cast<int>(state.range(0)));
+  const phylogeny tree = phylogeny().parse_newick(heartwood::testing::caterpillar_newick(static_cast<int>(state.range(0)), "1.5"));
   for (auto _ : state) benchmark::DoNotOptimize(tree.covariance_matrix());
 }
 BENCHMARK(covariance_matrix_caterpillar)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -151,7 +151,8 @@ tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVecto
       weight_(value_.size()),
       mean_(value_.size()),
       scaled_mean_(value_.size()),
-      scale_mean_(value_.size()) {
+      scale_mean_(value_.size()),
+      nearly_pinned_(value_.size(), 0) {
   for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
   double sum = 0.0;
   for (double value : y_) sum += value;
@@ -182,6 +183,13 @@ gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
 // pinned tip's length times the clade's factor 1 + t w tends to t; over an edge of length 0
 // the clade is pinned in turn. False when the clade is the top node (a tip of variance 0) or
 // its edge is negative or so short that rounding decides.
+// A tip edge that is not 0 but so short that rounding could have made it 0 (a tip on an edge of
+// length 0 at lambda next to 1, or a tip edge that crosses 0 as lambda grows past 1) nearly
+// pins its clade: the walk divides by it as by any edge, which is exact enough since its large
+// weight only multiplies a deviation as small as the edge, and the matrix is as far from
+// singular as it is in the limit of an edge of 0. So it is doubtful exactly where that limit
+// is singular: beside a pinned or another nearly pinned value on one node, on the top node,
+// or over a clade edge that rounding decides; over a clade edge of 0 it nearly pins that clade.
 template <bool with_scales>
 bool tree_gls_fitter::pin_clade(int v, int pinned_child, double& contrasts, double& scale_contrasts,
                                 determinant_product& determinant) {
@@ -231,6 +239,7 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
   double* const mean_of = mean_.data();          // m(y)
   double* const scaled_mean_of = scaled_mean_.data();  // m(s y)
   double* const scale_mean_of = scale_mean_.data();    // m(s)
+  unsigned char* const nearly_pinned = nearly_pinned_.data();
   gls_fit result;
   result.doubtful = false;
   determinant_product determinant;
@@ -249,11 +258,12 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
       weight_of[v] = pinned;
       continue;
     }
-    if (!(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]))) {
+    nearly_pinned[v] = !(std::fabs(edge) > doubtful_fraction * std::fabs(value[v]));
+    weight_of[v] = 1.0 / edge;
+    if (std::isinf(weight_of[v])) {
       result.doubtful = true;
       return result;
     }
-    weight_of[v] = 1.0 / edge;
     if (edge < 0.0) ++negatives;
     determinant.multiply(edge);
   }
@@ -273,6 +283,7 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
     double scaled_sum = 0.0;
     double scale_sum = 0.0;
     int pinned_child = -1;
+    int nearly_pinned_children = 0;
     for (const int* c = first; c != last; ++c) {
       const double w = weight_of[*c];
       if (w == pinned) {
@@ -283,6 +294,7 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
         pinned_child = *c;
         continue;
       }
+      nearly_pinned_children += nearly_pinned[*c];
       weight += w;
       magnitude += std::fabs(w);
       sum += w * mean_of[*c];
@@ -291,11 +303,18 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
         scale_sum += w * scale_mean_of[*c];
       }
     }
+    // Two values pinned or nearly pinned to one node leave the matrix (nearly) singular, and so
+    // does one on the top node or on a clade whose own edge is so short that rounding decides.
+    if (nearly_pinned_children > (pinned_child >= 0 ? 0 : 1)) {
+      result.doubtful = true;
+      return result;
+    }
     if (pinned_child >= 0) {
       if (!pin_clade<with_scales>(v, pinned_child, contrasts, scale_contrasts, determinant)) {
         result.doubtful = true;
         return result;
       }
+      nearly_pinned[v] = 0;
       continue;
     }
     if (!(std::fabs(weight) > doubtful_fraction * magnitude)) {
@@ -325,8 +344,20 @@ gls_fit tree_gls_fitter::walk(double variance_factor, double log_row_scale_sum) 
       }
     }
     contrasts += own_contrasts;
-    if (v == 0) break;  // the top node, the last, has no edge
+    if (v == 0) {  // the top node, the last, has no edge
+      if (nearly_pinned_children != 0) {
+        result.doubtful = true;
+        return result;
+      }
+      break;
+    }
     const double edge = value[v] - value[parent[v]];
+    // A nearly pinned child pins the clade nearly in turn over an edge of length 0.
+    nearly_pinned[v] = static_cast<unsigned char>(nearly_pinned_children != 0 && edge == 0.0);
+    if (nearly_pinned_children != 0 && edge != 0.0 && !(edge > doubtful_fraction * std::fabs(value[v]))) {
+      result.doubtful = true;
+      return result;
+    }
     const double change = edge * weight;
     const double factor = 1.0 + change;
     if (!(std::fabs(factor) > doubtful_fraction * (1.0 + std::fabs(change)))) {

@@ -104,8 +104,11 @@ class tree_gls_fitter {
   // r' W^-1 r is a sum of contrasts, each clade's children's weighted products of deviations
   // from its weighted means, so that no large terms cancel.
   // The fit is `doubtful` when an edge or a rank-one change comes so near to making its
-  // matrix singular that rounding decides; the caller then asks the matrix. A fit whose H is
-  // not positive definite is not `factored` and has no likelihood.
+  // matrix singular that rounding decides; the caller then asks the matrix. A tip edge near 0
+  // is not such a case by itself: it nearly pins its clade, which an edge above resolves as
+  // for an edge of exactly 0, so only two such values on one node, or one that reaches the top
+  // node, are doubtful. A fit whose H is not positive definite is not `factored` and has no
+  // likelihood.
   gls_fit fit(double variance_factor, double log_row_scale_sum);
 
  private:
@@ -126,6 +129,7 @@ class tree_gls_fitter {
   std::vector<double> mean_;        // each subtree's weighted means of the centred y,
   std::vector<double> scaled_mean_;  // of E^-1 times it,
   std::vector<double> scale_mean_;   // and of E^-1 1
+  std::vector<unsigned char> nearly_pinned_;  // an edge, or a chain of edges, near 0 above a node
 };
 
 // A lambda search's points on the tree: the covariance of every internal node multiplied by

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace heartwood {
@@ -40,6 +41,9 @@ const random_case random_cases[] = {
     {17, {false, 0.15, 0.3, 0.1}},
     {23, {true, 0.0, 0.4, 0.2}},
     {40, {false, 0.0, 0.0, 0.0}},
+    // Tips on edges of length 0, as for identical sequences, in the three shapes of tree.
+    {40, {true, 0.0, 0.0, 0.0, testing::joining::random_neighbours, 4}},
+    {32, {false, 0.0, 0.0, 0.0, testing::joining::balanced, 4}},
 };
 
 TEST(TreeGls, TheTreeIsTheCovarianceMatrixBitForBit) {
@@ -159,13 +163,17 @@ TEST(TreeGls, NegativeEdgesAndPositiveDefiniteness) {
 
 // A tip on an edge of length 0 pins its clade's value: the fit takes the limit instead of
 // dividing by 0. Two pinned values on one node, or a pinned tip on the top node, make the
-// matrix singular: the fit is then doubtful and the matrix decides.
+// matrix singular: the fit is then doubtful and the matrix decides. A tip edge near 0 (a tip on
+// an edge of length 0 at lambda next to 1, or a tip edge that crosses 0 above 1) nearly pins
+// its clade: the matrix is as far from singular as in the limit, so the fit stays on the tree
+// unless that limit is singular.
 TEST(TreeGls, TipsOnEdgesOfLengthZero) {
   struct case_type {
     const char* newick;
     double lambda;
     bool doubtful;
   };
+  const double next_to_one = 0.9999999999999062;  // the grid's point next to 1
   const case_type cases[] = {
       {"((a:0,b:1):1,c:2);", 1.0, false},
       {"(((a:0,b:1):0,c:1):1,d:2);", 1.0, false},  // pinned through a clade on an edge of length 0
@@ -173,6 +181,15 @@ TEST(TreeGls, TipsOnEdgesOfLengthZero) {
       {"((a:0,b:0):1,c:1);", 1.0, true},
       {"((a:1,b:1):1,c:0);", 0.5, true},
       {"(((a:0,b:1):0,c:0):1,d:2);", 1.0, true},
+      {"((a:0,b:1):1,c:2);", next_to_one, false},
+      {"(((a:0,b:1):0,c:1):1,d:2);", next_to_one, false},  // nearly pinned through an edge of length 0
+      {"(((a:0,b:1):0.5,c:0):1,(d:0,e:3):2);", next_to_one, false},
+      {"((a:0.0125,b:1):1,c:2);", 1.0124999999999049, false},  // a's edge just above 0
+      {"((a:0.0125,b:3):1,c:2);", 1.0125000002, false},        // and just below 0
+      {"((a:0,b:0):1,c:1);", next_to_one, true},
+      {"((a:0,b:1e-12):1,c:1);", 1.0, true},                  // one pinned, one nearly
+      {"(((a:0,b:1):0,c:1):0,d:2);", next_to_one, true},      // nearly pinned to the top node
+      {"(((a:0,b:1):1e-12,c:1):1,d:2);", next_to_one, true},  // over an edge that rounding decides
   };
   for (const case_type& c : cases) {
     SCOPED_TRACE(c.newick);
@@ -197,18 +214,24 @@ TEST(TreeGls, TipsOnEdgesOfLengthZero) {
 }
 
 TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
+  std::vector<std::pair<std::string, unsigned>> trees;
   for (const random_case& c : random_cases)
-    for (unsigned seed = 1; seed <= 2; ++seed) {
-      const std::string newick = random_newick(c.tips, seed, c.shape);
-      SCOPED_TRACE(newick);
-      const phylogeny t = tree_from(newick);
-      const NEWMAT::ColumnVector y = random_trait(c.tips, seed + 200);
-      double on_tree = 0.0, on_matrix = 0.0;
-      const std::string tree_report = capture_report([&] { on_tree = t.estimate_lambda(y, true); });
-      const std::string matrix_report = capture_report([&] { on_matrix = search_lambda_through_matrix(y, t.covariance_matrix(), 1.1, 0.0, true); });
-      EXPECT_EQ(on_tree, on_matrix);
-      expect_same_grid(tree_report, matrix_report, 3);
-    }
+    for (unsigned seed = 1; seed <= 2; ++seed) trees.emplace_back(random_newick(c.tips, seed, c.shape), seed);
+  // Caterpillars whose tip edges cross 0 at grid points above 1 (lambda = 1 + 1/k for a tip k
+  // clades deep), with and without tips on edges of length 0.
+  trees.emplace_back(testing::caterpillar_newick(30, "0.125"), 1);
+  trees.emplace_back(testing::caterpillar_newick(30, "0.125", 3), 2);
+  for (const auto& [newick, seed] : trees) {
+    SCOPED_TRACE(newick);
+    const phylogeny t = tree_from(newick);
+    const int tips = gls_tree_of(t)->tips;
+    const NEWMAT::ColumnVector y = random_trait(tips, seed + 200);
+    double on_tree = 0.0, on_matrix = 0.0;
+    const std::string tree_report = capture_report([&] { on_tree = t.estimate_lambda(y, true); });
+    const std::string matrix_report = capture_report([&] { on_matrix = search_lambda_through_matrix(y, t.covariance_matrix(), 1.1, 0.0, true); });
+    EXPECT_EQ(on_tree, on_matrix);
+    expect_same_grid(tree_report, matrix_report, 3);
+  }
 }
 
 TEST(TreeGls, WholeSelectionSearchesAgreeWithTheMatrix) {

@@ -1,6 +1,6 @@
-// Random Newick texts for the covariance-method tests and benchmarks: trees built by joining
+// Newick texts for the covariance-method tests and benchmarks: random trees built by joining
 // neighbouring lineages, ultrametric (coalescent waits) or with random lengths, optionally with
-// zero lengths, polytomies and single-child clades.
+// zero lengths, polytomies and single-child clades; and caterpillars, the deepest tree of a size.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@ struct tree_shape {
   double zero_length = 0.0;   // chance that an edge has length 0
   double polytomy = 0.0;      // chance that a clade joins three lineages instead of two
   double single_child = 0.0;  // chance that a clade is wrapped in a clade of its own
+  double length_scale = 1.0;  // multiplies the random lengths, to make tip depths differ widely
 };
 
 namespace random_newick_detail {
@@ -42,7 +43,7 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
   double now = 0.0;
   auto edge = [&](std::size_t at) {
     if (unit(random) < shape.zero_length) return random_newick_detail::length_text(0.0);
-    return random_newick_detail::length_text(shape.ultrametric ? now - heights[at] : 0.05 + 2.0 * unit(random));
+    return random_newick_detail::length_text(shape.ultrametric ? now - heights[at] : (0.05 + 2.0 * unit(random)) * shape.length_scale);
   };
   while (lineages.size() > 1) {
     const double k = static_cast<double>(lineages.size());
@@ -59,7 +60,7 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
     if (unit(random) < shape.single_child) {
       std::string wrapped = "(";
       wrapped += clade;
-      wrapped += random_newick_detail::length_text(shape.ultrametric ? 0.0 : unit(random));
+      wrapped += random_newick_detail::length_text(shape.ultrametric ? 0.0 : unit(random) * shape.length_scale);
       wrapped += ')';
       clade = wrapped;
     }
@@ -72,6 +73,18 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
   text += lineages.front();
   text += ");";
   return text;
+}
+
+// A caterpillar with every edge of length `edge`: tip t0 hangs from the top node and each later
+// tip one clade deeper, the last two sharing the deepest clade, so the tips stand at depths of
+// 1 to tips - 1 edges, in that order.
+inline std::string caterpillar_newick(int tips, double edge) {
+  const std::string length = random_newick_detail::length_text(edge);
+  std::string text;
+  for (int i = 0; i + 1 < tips; ++i) text += "(t" + std::to_string(i) + length + ",";
+  text += "t" + std::to_string(tips - 1) + length;
+  for (int i = 0; i + 2 < tips; ++i) text += ")" + length;
+  return text + ");";
 }
 
 }  // namespace heartwood::testing

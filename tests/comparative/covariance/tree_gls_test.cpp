@@ -115,40 +115,21 @@ TEST(TreeGls, PointsAgreeWithTheMatrix) {
         if (on_tree.doubtful) continue;  // the search asks the matrix for these
         expect_same_fit(on_tree, on_matrix);
       }
+      // These trees are shallow enough for the walk with row scales; the walk of the process,
+      // which deep trees take, is proved on them too.
       tree_selection_fitter selection(*tree, y);
+      tree_ou_fitter process(*tree, y);
       for (double at : {0.00001, 0.00123, 0.05, 0.5, 1.5000000000013594}) {
         SCOPED_TRACE(at);
         const gls_fit on_tree = selection.fit_at(at);
+        const gls_fit by_process = process.fit_at(at);
         const gls_fit on_matrix = matrix_fit(y, ou_covariance(v, at), 1.0 / c.tips);
+        EXPECT_EQ(by_process.doubtful, on_tree.doubtful);
         if (on_tree.doubtful) continue;
         // For a small alpha both form 1 - exp(-2 alpha s) or its like, which leaves an error of
         // about 1e-16 / alpha in every element and so in the short tip edges.
         expect_same_fit(on_tree, on_matrix, at < 0.01 ? 1e-6 : 1e-9);
-      }
-    }
-}
-
-// The walk of the process itself, which deep trees use, on every random tree and at any alpha.
-TEST(TreeGls, ProcessWalkAgreesWithTheMatrix) {
-  for (const random_case& c : random_cases)
-    for (unsigned seed = 1; seed <= 3; ++seed) {
-      const std::string newick = random_newick(c.tips, seed, c.shape);
-      SCOPED_TRACE(newick);
-      const phylogeny t = tree_from(newick);
-      const std::optional<gls_tree> tree = gls_tree_of(t);
-      ASSERT_TRUE(tree.has_value());
-      const NEWMAT::Matrix v = t.covariance_matrix();
-      const NEWMAT::ColumnVector y = seed == 3 ? NEWMAT::ColumnVector(random_trait(c.tips, seed + 100) + 1e6)
-                                               : random_trait(c.tips, seed + 100);
-      tree_ou_fitter walk(*tree, y);
-      tree_selection_fitter scaled(*tree, y);  // these trees are shallow enough for its row scales
-      for (double at : {0.00001, 0.00123, 0.05, 0.5, 1.5000000000013594}) {
-        SCOPED_TRACE(at);
-        const gls_fit on_tree = walk.fit_at(at);
-        const gls_fit on_matrix = matrix_fit(y, ou_covariance(v, at), 1.0 / c.tips);
-        EXPECT_EQ(on_tree.doubtful, scaled.fit_at(at).doubtful);
-        if (on_tree.doubtful) continue;
-        expect_same_fit(on_tree, on_matrix, at < 0.01 ? 1e-6 : 1e-9);
+        expect_same_fit(by_process, on_matrix, at < 0.01 ? 1e-6 : 1e-9);
       }
     }
 }
@@ -316,34 +297,24 @@ TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
 }
 
 TEST(TreeGls, WholeSelectionSearchesAgreeWithTheMatrix) {
-  const random_case cases[] = {{6, {true, 0.0, 0.3, 0.0}}, {7, {false, 0.0, 0.3, 0.2}}, {9, {true, 0.0, 0.0, 0.0}}};
-  for (const random_case& c : cases) {
-    const std::string newick = random_newick(c.tips, 5, c.shape);
+  auto expect_same_search = [](const std::string& newick, const NEWMAT::ColumnVector& y) {
     SCOPED_TRACE(newick);
     const phylogeny t = tree_from(newick);
-    const NEWMAT::ColumnVector y = random_trait(c.tips, 300);
     double on_tree = 0.0, on_matrix = 0.0;
     const std::string tree_report = capture_report([&] { on_tree = t.estimate_selection(y, true); });
     const std::string matrix_report =
         capture_report([&] { on_matrix = search_selection(y, t.covariance_matrix(), 1.5, 0.00001, true); });
     EXPECT_EQ(on_tree, on_matrix);
     expect_same_grid(tree_report, matrix_report, 1);
-  }
+  };
+  const random_case cases[] = {{6, {true, 0.0, 0.3, 0.0}}, {7, {false, 0.0, 0.3, 0.2}}, {9, {true, 0.0, 0.0, 0.0}}};
+  for (const random_case& c : cases) expect_same_search(random_newick(c.tips, 5, c.shape), random_trait(c.tips, 300));
   // Deep trees, where the walk with row scales gives way to the walk of the process. Their
   // traits follow the process at a small alpha, so that the best point stands clear of the
   // large alphas, where the covariances exp(-2a l) of their long edges vanish and the
   // likelihood flattens until rounding alone would tell the points apart.
-  for (const std::string& newick : {caterpillar_newick(8, 60.0), random_newick(9, 5, {false, 0.0, 0.3, 0.2, 100.0})}) {
-    SCOPED_TRACE(newick);
-    const phylogeny t = tree_from(newick);
-    const NEWMAT::ColumnVector y = process_trait(t.covariance_matrix(), 0.003, 301);
-    double on_tree = 0.0, on_matrix = 0.0;
-    const std::string tree_report = capture_report([&] { on_tree = t.estimate_selection(y, true); });
-    const std::string matrix_report =
-        capture_report([&] { on_matrix = search_selection(y, t.covariance_matrix(), 1.5, 0.00001, true); });
-    EXPECT_EQ(on_tree, on_matrix);
-    expect_same_grid(tree_report, matrix_report, 1);
-  }
+  for (const std::string& newick : {caterpillar_newick(8, 60.0), random_newick(9, 5, {false, 0.0, 0.3, 0.2, 100.0})})
+    expect_same_search(newick, process_trait(tree_from(newick).covariance_matrix(), 0.003, 301));
   // A tip on an edge of length 0, fitted on the tree.
   const phylogeny t = tree_from("((a:0,b:1):1,c:2);");
   const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});

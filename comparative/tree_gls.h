@@ -1,7 +1,9 @@
 // Generalised least squares on a covariance matrix that has the shape of a tree: the tree as
 // its covariance matrix sees it (lengths read back from its Newick text), and a fit of a
-// constant mean that walks that tree twice instead of factoring the matrix. The lambda and
-// selection-strength searches use it for the tree's own covariance matrix.
+// constant mean that walks that tree twice instead of factoring the matrix, with a walk of the
+// Ornstein-Uhlenbeck process itself for selection points on trees whose tips stand far apart
+// in depth. The lambda and selection-strength searches use it for the tree's own covariance
+// matrix.
 #pragma once
 
 #include "comparative/gls_fit.h"

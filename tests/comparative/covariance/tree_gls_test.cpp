@@ -1,6 +1,7 @@
 // Tests of the generalised-least-squares fit on a tree: the tree it reads is the tree's
 // covariance matrix bit for bit, and its fits and whole searches agree with the fit of the
-// matrix, on random trees with polytomies, zero lengths and single-child clades.
+// matrix, on random trees with polytomies, zero lengths and single-child clades, and on trees
+// whose tips stand hundreds of length units apart in depth.
 #include "comparative/tree_gls.h"
 
 #include "comparative/gls_fit.h"

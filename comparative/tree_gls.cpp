@@ -23,10 +23,6 @@ constexpr double doubtful_fraction = 1e-9;
 // The weight of a node whose value is pinned: a tip on an edge of length 0.
 constexpr double pinned = std::numeric_limits<double>::infinity();
 
-// The largest 2a (T - V(i, i)) for which a selection point keeps the walk with row scales:
-// its scales and the shallow tips' values stay far inside the range of numbers.
-constexpr double widest_scale_exponent = 64.0;
-
 bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
 
 }  // namespace
@@ -574,6 +570,15 @@ gls_fit tree_ou_fitter::fit_at(double alpha) {
   result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
   return result;
 }
+
+namespace {
+
+// The largest 2a (T - V(i, i)) for which a selection point keeps the walk with row scales:
+// its scales, the shallow tips' values of H and their products stay far inside the range of
+// numbers (that walk drifts from about 2a (T - V(i, i)) = 390 on and fails by 709).
+constexpr double widest_scale_exponent = 64.0;
+
+}  // namespace
 
 tree_selection_fitter::tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
     : tree_(tree), fitter_(tree, y), deep_(tree, y) {

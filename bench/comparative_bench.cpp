@@ -1,7 +1,8 @@
 // Benchmarks of the covariance-matrix methods: the lambda and selection-strength searches on
-// coalescent trees of 64 to 5,000 tips (fitted on the tree), the lambda search on coalescent,
-// balanced and caterpillar trees with and without tips on edges of length 0, on a matrix
-// (through its eigendecomposition, and the reference that factors every point's matrix), one
+// coalescent trees of 64 to 5,000 tips (fitted on the tree), the selection search on deep
+// caterpillars and random trees with tips at different depths beside it, the lambda search on
+// coalescent, balanced and caterpillar trees with and without tips on edges of length 0, on a
+// matrix (through its eigendecomposition, and the reference that factors every point's matrix), one
 // matrix grid point against the three separately inverting estimators it replaces, and the
 // covariance matrix of larger trees, random and caterpillars (the deepest tree of a size).
 #include "comparative/covariance_matrix.h"
@@ -112,7 +113,37 @@ void estimate_selection(benchmark::State& state) {
   const NEWMAT::ColumnVector y = random_trait(tips, 22);
   run_quietly(state, [&] { return tree.estimate_selection(y, false); });
 }
-BENCHMARK(estimate_selection)->Arg(64)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(estimate_selection)->Arg(64)->Arg(128)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same search on a caterpillar with edges of 4: its tips stand 4 to 4 (n - 1) deep, so
+// beyond alpha = 8 / (n - 2) its points take the walk of the process. Set beside
+// estimate_selection of as many tips.
+void estimate_selection_deep_caterpillar(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const phylogeny tree = phylogeny().parse_newick(heartwood::testing::even_caterpillar_newick(tips, 4.0));
+  const NEWMAT::ColumnVector y = random_trait(tips, 22);
+  run_quietly(state, [&] { return tree.estimate_selection(y, false); });
+}
+BENCHMARK(estimate_selection_deep_caterpillar)->Arg(128)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same search on random trees whose tips stand at different depths: lengths of 0.05 to
+// 2.05, and (second argument 50) the same shapes with lengths 50 times as long, whose points
+// mostly take the walk of the process.
+void estimate_selection_random_lengths(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  heartwood::testing::tree_shape shape;
+  shape.length_scale = static_cast<double>(state.range(1));
+  const phylogeny tree = phylogeny().parse_newick(heartwood::testing::random_newick(tips, 21, shape));
+  const NEWMAT::ColumnVector y = random_trait(tips, 22);
+  run_quietly(state, [&] { return tree.estimate_selection(y, false); });
+}
+BENCHMARK(estimate_selection_random_lengths)
+    ->Args({128, 1})
+    ->Args({128, 50})
+    ->Args({500, 1})
+    ->Args({500, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // The lambda search through the matrix, as for a tree whose names its matrix cannot take.
 void search_lambda_on_matrix(benchmark::State& state) {

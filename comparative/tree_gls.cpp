@@ -393,14 +393,234 @@ gls_fit tree_lambda_fitter::fit_at(double lambda) {
   return fitter_.fit(variance_factor_, 0.0);
 }
 
+tree_ou_fitter::tree_ou_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
+    : tree_(tree),
+      n_(tree.tips),
+      centred_(static_cast<std::size_t>(tree.tips)),
+      length_(static_cast<std::size_t>(tree.node_count()), 0.0),
+      nearer_(length_.size(), 0.0),
+      nearest_child_(length_.size(), -1),
+      edge_variance_(length_.size()),
+      edge_decay_(length_.size()),
+      depth_weight_(length_.size(), 1.0),
+      reach_(length_.size(), 1.0),
+      weight_(length_.size()),
+      left_mean_(length_.size()),
+      right_one_mean_(length_.size()),
+      right_mean_(length_.size()) {
+  double sum = 0.0;
+  for (int i = 0; i < n_; ++i) sum += y(i + 1);
+  centre_ = sum / n_;
+  for (int i = 0; i < n_; ++i) centred_[static_cast<std::size_t>(i)] = y(i + 1) - centre_;
+  const int count = tree.node_count();
+  const std::vector<double>& depth = tree.depth;
+  const std::vector<int>& parent = tree.parent;
+  for (int v = 1; v < count; ++v)
+    length_[static_cast<std::size_t>(v)] = depth[static_cast<std::size_t>(v)] - depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+  // The depth of each node's nearest tip, from the last node in pre-order to the first.
+  std::vector<double> nearest(static_cast<std::size_t>(count), std::numeric_limits<double>::infinity());
+  for (int v = count; v-- > 0;) {
+    const std::size_t at = static_cast<std::size_t>(v);
+    if (tree.tip_row[at] >= 0) nearest[at] = depth[at];
+    if (v == 0) break;
+    double& above = nearest[static_cast<std::size_t>(parent[at])];
+    above = std::fmin(above, nearest[at]);
+  }
+  for (int v = 1; v < count; ++v) {
+    const std::size_t at = static_cast<std::size_t>(v);
+    const std::size_t up = static_cast<std::size_t>(parent[at]);
+    nearer_[at] = nearest[at] - nearest[up];
+    if (nearer_[at] == 0.0 && nearest_child_[up] < 0) nearest_child_[up] = v;
+  }
+}
+
+// A clade one of whose children is pinned holds that child's value exactly: its other
+// children's deviations are taken from that value. The caller then measures the clade above
+// its edge as a tip of that value (the pinned tip's variance 0 and the clade's factor
+// 1 + variance x weight tend together to the edge's variance), or pins it in turn over an edge
+// of length 0.
+void tree_ou_fitter::pin_clade(int v, int pinned_child) {
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  const double left = left_mean_[static_cast<std::size_t>(pinned_child)];
+  const double right_one = right_one_mean_[static_cast<std::size_t>(pinned_child)];
+  const double right = right_mean_[static_cast<std::size_t>(pinned_child)];
+  for (const int* c = child_list + child_begin[v]; c != child_list + child_begin[v + 1]; ++c) {
+    if (*c == pinned_child) continue;
+    const std::size_t at = static_cast<std::size_t>(*c);
+    const double deviation = weight_[at] * (left_mean_[at] - left);
+    contrasts_ += deviation * (right_mean_[at] - depth_weight_[at] * right);
+    one_contrasts_ += deviation * (right_one_mean_[at] - depth_weight_[at] * right_one);
+  }
+  const std::size_t at = static_cast<std::size_t>(v);
+  left_mean_[at] = left;
+  right_one_mean_[at] = right_one;
+  right_mean_[at] = right;
+  reach_[at] = 1.0;  // the clade's nearest tip is the pinned one, at its own depth
+}
+
+// One walk up the tree. Seen from a node, its subtree measures the node's value with a weight
+// (the information it holds) and an estimate. Each child, seen through its edge (which keeps
+// exp(-a l) of the value and adds the variance s), is an independent measurement: the node's
+// weight is the sum of the children's and its estimate their weighted mean, and the children's
+// weighted products of deviations from it add to u' S^-1 v; above the node's own edge its
+// weight w becomes w / (1 + s w), and ln det S gains ln(1 + s w) (each tip ln s). Kept relative
+// to the nearest tip, a child whose nearest tip lies deeper by g enters its parent's weight
+// times exp(-2a g), and on the side D u that factor weighs its estimate too, while the side
+// D^-1 v takes the child's own weighted estimate: so the left estimates stay weighted means
+// (those of D 1 are all 1 and need no walk) and the right ones stay of the size of the values.
+// The top node's value is 0: its children's estimates are measured against 0 itself, which
+// gives 1' W^-1 1, 1' W^-1 y, and the rest of the quadratic form. The values are centred on
+// their plain mean first, and with C(., .) the clades' sums of products, r' W^-1 r for
+// r = y - mean 1 is C(y, y) - mean C(y, 1) and the top's products of r.
+gls_fit tree_ou_fitter::fit_at(double alpha) {
+  const double minus_two_alpha = -2.0 * alpha;
+  const double two_alpha = 2.0 * alpha;
+  const std::size_t count = length_.size();
+  for (std::size_t v = 1; v < count; ++v) {
+    // (1 - exp(-2a l)) / (2a) from expm1 where the difference would lose digits.
+    const double exponent = length_[v] * minus_two_alpha;
+    if (exponent > -0.35) {
+      const double change = std::expm1(exponent);
+      edge_variance_[v] = -change / two_alpha;
+      edge_decay_[v] = 1.0 + change;
+    } else {
+      const double decay = std::exp(exponent);
+      edge_variance_[v] = (1.0 - decay) / two_alpha;
+      edge_decay_[v] = decay;
+    }
+    depth_weight_[v] = nearer_[v] == 0.0 ? 1.0 : std::exp(nearer_[v] * minus_two_alpha);
+  }
+  gls_fit result;
+  result.doubtful = true;
+  contrasts_ = 0.0;
+  one_contrasts_ = 0.0;
+  determinant_product determinant;
+  const std::vector<double>& depth = tree_.depth;
+  // An edge whose variance is at most this fraction of the variance of the node below it.
+  auto too_short = [&](std::size_t v) {
+    if (length_[v] > doubtful_fraction * depth[v]) return false;  // the fraction is at least l / depth
+    return !(edge_variance_[v] > doubtful_fraction * (-std::expm1(depth[v] * minus_two_alpha) / two_alpha));
+  };
+  for (int row = 0; row < n_; ++row) {
+    const std::size_t v = static_cast<std::size_t>(tree_.tip_node[static_cast<std::size_t>(row)]);
+    const double centred = centred_[static_cast<std::size_t>(row)];
+    left_mean_[v] = centred;
+    right_one_mean_[v] = 1.0;
+    right_mean_[v] = centred;
+    reach_[v] = 1.0;
+    if (length_[v] == 0.0) {
+      weight_[v] = pinned;
+      continue;
+    }
+    if (too_short(v)) return result;
+    weight_[v] = 1.0 / edge_variance_[v];
+    determinant.multiply(edge_variance_[v]);
+  }
+  const int* const child_begin = tree_.child_begin.data();
+  const int* const child_list = tree_.child_list.data();
+  for (int v : tree_.internal_node) {
+    if (v == 0) break;  // the top node, the last, holds the value 0
+    const std::size_t at = static_cast<std::size_t>(v);
+    const int* const first = child_list + child_begin[v];
+    const int* const last = child_list + child_begin[v + 1];
+    double weight = 0.0;
+    double left_sum = 0.0;
+    double right_one_sum = 0.0;
+    double right_sum = 0.0;
+    int pinned_child = -1;
+    for (const int* c = first; c != last; ++c) {
+      const std::size_t child = static_cast<std::size_t>(*c);
+      const double w = weight_[child];
+      if (w == pinned) {
+        if (pinned_child >= 0) return result;  // two values pinned to one node: singular
+        pinned_child = *c;
+        continue;
+      }
+      const double near_weight = w * depth_weight_[child];
+      weight += near_weight;
+      left_sum += near_weight * left_mean_[child];
+      right_one_sum += w * right_one_mean_[child];
+      right_sum += w * right_mean_[child];
+    }
+    if (pinned_child >= 0) {
+      pin_clade(v, pinned_child);
+      if (length_[at] == 0.0) {
+        weight_[at] = pinned;
+        continue;
+      }
+      if (too_short(at)) return result;
+      weight_[at] = 1.0 / edge_variance_[at];
+      determinant.multiply(edge_variance_[at]);
+      continue;
+    }
+    const double inverse = 1.0 / weight;
+    const double left_mean = left_sum * inverse;
+    const double right_one_mean = right_one_sum * inverse;
+    const double right_mean = right_sum * inverse;
+    for (const int* c = first; c != last; ++c) {
+      const std::size_t child = static_cast<std::size_t>(*c);
+      const double deviation = weight_[child] * (left_mean_[child] - left_mean);
+      contrasts_ += deviation * (right_mean_[child] - depth_weight_[child] * right_mean);
+      one_contrasts_ += deviation * (right_one_mean_[child] - depth_weight_[child] * right_one_mean);
+    }
+    left_mean_[at] = left_mean;
+    right_one_mean_[at] = right_one_mean;
+    right_mean_[at] = right_mean;
+    const std::size_t near = static_cast<std::size_t>(nearest_child_[at]);
+    reach_[at] = reach_[near] * edge_decay_[near];
+    const double factor = 1.0 + edge_variance_[at] * weight * reach_[at];
+    weight_[at] = weight / factor;
+    determinant.multiply(factor);
+  }
+  const int* const first = child_list + child_begin[0];
+  const int* const last = child_list + child_begin[1];
+  double one_sum = 0.0;
+  double sum = 0.0;
+  for (const int* c = first; c != last; ++c) {
+    const std::size_t child = static_cast<std::size_t>(*c);
+    if (weight_[child] == pinned) return result;  // a tip of variance 0
+    one_sum += weight_[child] * right_one_mean_[child];
+    sum += weight_[child] * right_mean_[child];
+  }
+  const double centred_mean = sum / one_sum;
+  double top = 0.0;
+  for (const int* c = first; c != last; ++c) {
+    const std::size_t child = static_cast<std::size_t>(*c);
+    top += weight_[child] * (left_mean_[child] - centred_mean) * (right_mean_[child] - centred_mean * right_one_mean_[child]);
+  }
+  const double quadratic = contrasts_ - centred_mean * one_contrasts_ + top;
+  const double log_determinant = determinant.logarithm();
+  if (!std::isfinite(quadratic) || !std::isfinite(centred_mean) || !std::isfinite(log_determinant)) return result;
+  result.doubtful = false;
+  result.factored = true;
+  result.mean = centred_mean + centre_;
+  result.variance = (1.0 / static_cast<double>(n_)) * quadratic;
+  if (!(result.variance > 0.0)) return result;
+  result.has_likelihood = true;
+  result.log_likelihood = gaussian_log_likelihood(quadratic, result.variance, n_, log_determinant);
+  return result;
+}
+
+namespace {
+
+// The largest 2a (T - V(i, i)) for which a selection point keeps the walk with row scales:
+// its scales, the shallow tips' values of H and their products stay far inside the range of
+// numbers (that walk drifts from about 2a (T - V(i, i)) = 390 on and fails by 709).
+constexpr double widest_scale_exponent = 64.0;
+
+}  // namespace
+
 tree_selection_fitter::tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
-    : tree_(tree), fitter_(tree, y) {
+    : tree_(tree), fitter_(tree, y), deep_(tree, y) {
   for (int v : tree_.tip_node) tip_variance_.push_back(tree_.depth[static_cast<std::size_t>(v)]);
   for (double variance : tip_variance_) height_ = std::fmax(height_, variance);
   for (double variance : tip_variance_) gap_sum_ += height_ - variance;
+  for (double variance : tip_variance_) widest_gap_ = std::fmax(widest_gap_, height_ - variance);
 }
 
 gls_fit tree_selection_fitter::fit_at(double alpha) {
+  if (2.0 * alpha * widest_gap_ > widest_scale_exponent) return deep_.fit_at(alpha);
   const double minus_two_alpha = -2.0 * alpha;
   const double two_alpha = 2.0 * alpha;
   const double inverse_two_alpha = 1.0 / two_alpha;

@@ -1,7 +1,9 @@
 // Generalised least squares on a covariance matrix that has the shape of a tree: the tree as
 // its covariance matrix sees it (lengths read back from its Newick text), and a fit of a
-// constant mean that walks that tree twice instead of factoring the matrix. The lambda and
-// selection-strength searches use it for the tree's own covariance matrix.
+// constant mean that walks that tree twice instead of factoring the matrix, with a walk of the
+// Ornstein-Uhlenbeck process itself for selection points on trees whose tips stand far apart
+// in depth. The lambda and selection-strength searches use it for the tree's own covariance
+// matrix.
 #pragma once
 
 #include "comparative/gls_fit.h"
@@ -145,11 +147,63 @@ class tree_lambda_fitter {
   double variance_factor_;
 };
 
+// A selection search's points fitted as the Ornstein-Uhlenbeck process the matrix describes,
+// for trees whose tips stand at very different depths. With D = diag(exp(-a V(i, i))) the
+// matrix is W = D S D^-1, where S is the covariance of a process that starts at 0 at the top
+// node and, along an edge of length l, keeps exp(-a l) of its value and gains the variance
+// (1 - exp(-2a l)) / (2a); so det W = det S and u' W^-1 v = (D u)' S^-1 (D^-1 v). One walk up
+// the tree takes in each node's children as independent measurements of its value, as the
+// process's own Markov structure allows; every factor it meets lies in [0, 1] or is a ratio of
+// variances. The two sides D u and D^-1 v grow as exp(-+a depth) and overflow on deep trees,
+// so each node keeps them relative to the depth of the nearest tip below it, where both are of
+// the size of the values: a child whose nearest tip lies deeper than its parent's by g then
+// weighs exp(-2a g) on one side only, and nothing of the depth itself is ever formed.
+// Invariant: the buffers are sized for the tree given at construction and reused by every fit.
+class tree_ou_fitter {
+ public:
+  tree_ou_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y);
+
+  // The fit of W at alpha with the variance factor 1 / n, as tree_gls_fitter::fit gives it.
+  // A tip on an edge of length 0 pins its parent's value; two on one node, or one on the top
+  // node, make W singular, and a tip edge so short against its variance that rounding decides
+  // makes the fit `doubtful` (the caller then asks the matrix), as does a sum that leaves the
+  // range of numbers. W is positive definite otherwise.
+  gls_fit fit_at(double alpha);
+
+ private:
+  void pin_clade(int v, int pinned_child);
+
+  const gls_tree& tree_;
+  int n_;
+  double centre_ = 0.0;           // the plain mean of y, and y less it
+  std::vector<double> centred_;
+  std::vector<double> length_;    // each node's own edge, depth[v] - depth[parent[v]]
+  std::vector<double> nearer_;    // how much deeper its nearest tip lies than its parent's
+  std::vector<int> nearest_child_;  // per internal node a child whose nearest tip is its own
+  // Per grid point and node: the variance its edge adds, exp(-2a l) of that edge, the weight
+  // exp(-2a nearer) of the node in its parent, and exp(-2a (nearest tip depth - depth)).
+  std::vector<double> edge_variance_;
+  std::vector<double> edge_decay_;
+  std::vector<double> depth_weight_;
+  std::vector<double> reach_;
+  // Per node, relative to its nearest tip: the information its subtree holds on its value,
+  // after its own edge (infinite when pinned), and the subtree's estimates of that value from
+  // D y, from D^-1 1 and from D^-1 y.
+  std::vector<double> weight_;
+  std::vector<double> left_mean_;
+  std::vector<double> right_one_mean_;
+  std::vector<double> right_mean_;
+  double contrasts_ = 0.0;        // sum of the clades' products of deviations, D y against D^-1 y
+  double one_contrasts_ = 0.0;    // and D y against D^-1 1
+};
+
 // A selection search's points on the tree, with the variance factor 1 / n. The
 // Ornstein-Uhlenbeck matrix W(i, j) = exp(-2a (V(i, i) - V(i, j))) (1 - exp(-2a V(i, j))) / (2a)
 // is E H with E(i, i) = exp(2a (T - V(i, i))), T the largest tip variance, and H the tree
 // covariance of the node values (a(s) - a(0)) / (2a), a(s) = exp(-2a (T - s)): H is symmetric
-// for any tree, and E is the identity on an ultrametric one.
+// for any tree, and E is the identity on an ultrametric one. Where 2a (T - V(i, i)) grows so
+// large that E and the shallow tips' values of H leave the range of numbers, the points go to
+// tree_ou_fitter, which has no such limit.
 class tree_selection_fitter {
  public:
   tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y);
@@ -158,9 +212,11 @@ class tree_selection_fitter {
  private:
   const gls_tree& tree_;
   tree_gls_fitter fitter_;
+  tree_ou_fitter deep_;
   std::vector<double> tip_variance_;
   double height_ = 0.0;
-  double gap_sum_ = 0.0;  // the sum of T - V(i, i)
+  double gap_sum_ = 0.0;    // the sum of T - V(i, i)
+  double widest_gap_ = 0.0;  // the largest T - V(i, i)
 };
 
 }  // namespace heartwood

@@ -1,7 +1,7 @@
 // Newick texts for the covariance-method tests and benchmarks: random trees built by joining
 // neighbouring lineages (at random or in balanced rounds), ultrametric (coalescent waits) or
 // with random lengths, optionally with zero lengths, tips on edges of length 0, polytomies and
-// single-child clades; and caterpillars with fixed lengths.
+// single-child clades; and caterpillars with fixed lengths, the deepest trees of a size.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,7 @@ struct tree_shape {
   double zero_length = 0.0;   // chance that an edge has length 0
   double polytomy = 0.0;      // chance that a clade joins three lineages instead of two
   double single_child = 0.0;  // chance that a clade is wrapped in a clade of its own
+  double length_scale = 1.0;  // multiplies the random lengths, to make tip depths differ widely
   joining joins = joining::random_neighbours;
   // Tips spread evenly from the first on (t0, t<tips / zero_tips>, ... when zero_tips divides
   // tips) whose own edge is 0, as for identical sequences; of two such tips in one join only
@@ -58,7 +59,7 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
   double now = 0.0;
   auto edge = [&](std::size_t at) {
     if (unit(random) < shape.zero_length) return random_newick_detail::length_text(0.0);
-    return random_newick_detail::length_text(shape.ultrametric ? now - heights[at] : 0.05 + 2.0 * unit(random));
+    return random_newick_detail::length_text(shape.ultrametric ? now - heights[at] : (0.05 + 2.0 * unit(random)) * shape.length_scale);
   };
   std::size_t next_pair = 0;
   while (lineages.size() > 1) {
@@ -82,7 +83,7 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
     if (unit(random) < shape.single_child) {
       std::string wrapped = "(";
       wrapped += clade;
-      wrapped += random_newick_detail::length_text(shape.ultrametric ? 0.0 : unit(random));
+      wrapped += random_newick_detail::length_text(shape.ultrametric ? 0.0 : unit(random) * shape.length_scale);
       wrapped += ')';
       clade = wrapped;
     }
@@ -110,6 +111,18 @@ inline std::string caterpillar_newick(int tips, const std::string& tip_length, i
   text += "t1:" + length(1, "0.5") + ",t2:" + length(2, "0.25") + ")";
   for (int i = 3; i <= tips; ++i) text += ":0.125,t" + std::to_string(i) + ":" + length(i, tip_length.c_str()) + ")";
   return text + ";";
+}
+
+// A caterpillar with every edge of length `edge`: tip t0 hangs from the top node and each later
+// tip one clade deeper, the last two sharing the deepest clade, so the tips stand at depths of
+// 1 to tips - 1 edges, in that order.
+inline std::string even_caterpillar_newick(int tips, double edge) {
+  const std::string length = random_newick_detail::length_text(edge);
+  std::string text;
+  for (int i = 0; i + 1 < tips; ++i) text += "(t" + std::to_string(i) + length + ",";
+  text += "t" + std::to_string(tips - 1) + length;
+  for (int i = 0; i + 2 < tips; ++i) text += ")" + length;
+  return text + ");";
 }
 
 }  // namespace heartwood::testing

@@ -1,12 +1,15 @@
 // Tests of the generalised-least-squares fit on a tree: the tree it reads is the tree's
 // covariance matrix bit for bit, and its fits and whole searches agree with the fit of the
-// matrix, on random trees with polytomies, zero lengths and single-child clades.
+// matrix, on random trees with polytomies, zero lengths and single-child clades, and on trees
+// whose tips stand hundreds of length units apart in depth.
 #include "comparative/tree_gls.h"
 
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
 #include "report_capture.h"
 #include "search_comparison.h"
+
+#include <newmat/newmatap.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@ namespace heartwood {
 namespace {
 
 using testing::capture_report;
+using testing::caterpillar_newick;
+using testing::even_caterpillar_newick;
 using testing::column;
 using testing::expect_same_fit;
 using testing::expect_same_grid;
@@ -42,8 +47,8 @@ const random_case random_cases[] = {
     {23, {true, 0.0, 0.4, 0.2}},
     {40, {false, 0.0, 0.0, 0.0}},
     // Tips on edges of length 0, as for identical sequences, in the three shapes of tree.
-    {40, {true, 0.0, 0.0, 0.0, testing::joining::random_neighbours, 4}},
-    {32, {false, 0.0, 0.0, 0.0, testing::joining::balanced, 4}},
+    {40, {true, 0.0, 0.0, 0.0, 1.0, testing::joining::random_neighbours, 4}},
+    {32, {false, 0.0, 0.0, 0.0, 1.0, testing::joining::balanced, 4}},
 };
 
 TEST(TreeGls, TheTreeIsTheCovarianceMatrixBitForBit) {
@@ -116,17 +121,95 @@ TEST(TreeGls, PointsAgreeWithTheMatrix) {
         if (on_tree.doubtful) continue;  // the search asks the matrix for these
         expect_same_fit(on_tree, on_matrix);
       }
+      // These trees are shallow enough for the walk with row scales; the walk of the process,
+      // which deep trees take, is proved on them too.
       tree_selection_fitter selection(*tree, y);
+      tree_ou_fitter process(*tree, y);
       for (double at : {0.00001, 0.00123, 0.05, 0.5, 1.5000000000013594}) {
         SCOPED_TRACE(at);
         const gls_fit on_tree = selection.fit_at(at);
+        const gls_fit by_process = process.fit_at(at);
         const gls_fit on_matrix = matrix_fit(y, ou_covariance(v, at), 1.0 / c.tips);
+        EXPECT_EQ(by_process.doubtful, on_tree.doubtful);
         if (on_tree.doubtful) continue;
         // For a small alpha both form 1 - exp(-2 alpha s) or its like, which leaves an error of
         // about 1e-16 / alpha in every element and so in the short tip edges.
         expect_same_fit(on_tree, on_matrix, at < 0.01 ? 1e-6 : 1e-9);
+        expect_same_fit(by_process, on_matrix, at < 0.01 ? 1e-6 : 1e-9);
       }
     }
+}
+
+// A trait of the Ornstein-Uhlenbeck process from 0 at the top node: y = C z with C C' the
+// symmetric covariance exp(-a (V(i, i) + V(j, j) - 2 V(i, j))) (1 - exp(-2a V(i, j))) / (2a).
+NEWMAT::ColumnVector process_trait(const NEWMAT::Matrix& v, double alpha, unsigned seed) {
+  const int n = v.Nrows();
+  NEWMAT::SymmetricMatrix s(n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j)
+      s(i, j) = std::exp(-alpha * (v(i, i) + v(j, j) - 2.0 * v(i, j))) * -std::expm1(-2.0 * alpha * v(i, j)) / (2.0 * alpha);
+  const NEWMAT::LowerTriangularMatrix c = NEWMAT::Cholesky(s);
+  const NEWMAT::ColumnVector y = c * ((random_trait(n, seed) - 3.0) / 2.0);
+  return y;
+}
+
+// Values that run across the tips without following the tree: ((7919 i mod 101) - 50) / 10.
+NEWMAT::ColumnVector scattered_trait(int n) {
+  NEWMAT::ColumnVector y(n);
+  for (int i = 0; i < n; ++i) y(i + 1) = ((7919 * i) % 101 - 50) / 10.0;
+  return y;
+}
+
+// Tips hundreds of length units apart (fossil tips, lengths in millions of years): the factors
+// exp(2a (T - V(i, i))) of the walk with row scales leave the range of numbers there, and every
+// point keeps the walk all the same.
+TEST(TreeGls, DeepTreesAgreeWithTheMatrix) {
+  const std::string trees[] = {
+      even_caterpillar_newick(100, 6.0),  // tip depths 6 to 594
+      even_caterpillar_newick(40, 25.0),
+      random_newick(60, 7, {false, 0.0, 0.3, 0.2, 150.0}),
+      random_newick(30, 8, {false, 0.1, 0.0, 0.0, 400.0}),
+  };
+  for (const std::string& newick : trees) {
+    SCOPED_TRACE(newick.substr(0, 60));
+    const phylogeny t = tree_from(newick);
+    const std::optional<gls_tree> tree = gls_tree_of(t);
+    ASSERT_TRUE(tree.has_value());
+    const NEWMAT::Matrix v = t.covariance_matrix();
+    const NEWMAT::ColumnVector y = scattered_trait(tree->tips);
+    tree_selection_fitter selection(*tree, y);
+    for (double at : {0.00001, 0.01, 0.05, 0.2, 0.6029, 1.5000000000013594}) {
+      SCOPED_TRACE(at);
+      const gls_fit on_tree = selection.fit_at(at);
+      EXPECT_FALSE(on_tree.doubtful);
+      EXPECT_TRUE(on_tree.has_likelihood);
+      expect_same_fit(on_tree, matrix_fit(y, ou_covariance(v, at), 1.0 / tree->tips), at < 0.01 ? 1e-6 : 1e-9);
+    }
+  }
+}
+
+// The 100-tip caterpillar on edges of 6 had no likelihood from alpha 0.60244 on; the
+// estimators, each inverting the matrix, give it.
+TEST(TreeGls, DeepCaterpillarHasItsLikelihood) {
+  const phylogeny t = tree_from(even_caterpillar_newick(100, 6.0));
+  const NEWMAT::ColumnVector y = scattered_trait(100);
+  const std::optional<gls_tree> tree = gls_tree_of(t);
+  tree_selection_fitter selection(*tree, y);
+  for (double at : {0.60244, 0.6029, 0.60339}) {
+    SCOPED_TRACE(at);
+    const gls_fit on_tree = selection.fit_at(at);
+    ASSERT_TRUE(on_tree.has_likelihood);
+    const NEWMAT::Matrix w = ou_covariance(t.covariance_matrix(), at);
+    NEWMAT::Matrix x(100, 1);
+    x = 1.0;
+    const double b = gls_mean_x(y, w, x);
+    const double variance = gls_variance_x(y, w, x, b);
+    const double log_likelihood = gls_log_likelihood_x(y, w, x, b, variance);
+    EXPECT_NEAR(log_likelihood, -249.3538, 5e-4);
+    EXPECT_NEAR(on_tree.log_likelihood, log_likelihood, 1e-9 * std::fabs(log_likelihood));
+    EXPECT_NEAR(on_tree.mean, b, 1e-9);
+    EXPECT_NEAR(on_tree.variance, variance, 1e-9 * variance);
+  }
 }
 
 // Lambda above 1 takes variance from the tips: a short tip edge becomes negative, and the fit
@@ -201,13 +284,17 @@ TEST(TreeGls, TipsOnEdgesOfLengthZero) {
     tree_lambda_fitter lambda(*tree, y);
     const gls_fit on_tree = lambda.fit_at(c.lambda);
     EXPECT_EQ(on_tree.doubtful, c.doubtful);
+    tree_ou_fitter walk(*tree, y);
+    EXPECT_EQ(walk.fit_at(0.3).doubtful, c.doubtful);
     if (!c.doubtful) {
       expect_same_fit(on_tree, matrix_fit(y, lambda_transform(v, c.lambda), 1.0 / (tree->tips - 1.0)));
       tree_selection_fitter selection(*tree, y);
       for (double alpha : {0.05, 0.3, 1.5}) {
         const gls_fit selected = selection.fit_at(alpha);
         EXPECT_FALSE(selected.doubtful);
-        expect_same_fit(selected, matrix_fit(y, ou_covariance(v, alpha), 1.0 / tree->tips));
+        const gls_fit on_matrix = matrix_fit(y, ou_covariance(v, alpha), 1.0 / tree->tips);
+        expect_same_fit(selected, on_matrix);
+        expect_same_fit(walk.fit_at(alpha), on_matrix);
       }
     }
   }
@@ -235,19 +322,24 @@ TEST(TreeGls, WholeLambdaSearchesAgreeWithTheMatrix) {
 }
 
 TEST(TreeGls, WholeSelectionSearchesAgreeWithTheMatrix) {
-  const random_case cases[] = {{6, {true, 0.0, 0.3, 0.0}}, {7, {false, 0.0, 0.3, 0.2}}, {9, {true, 0.0, 0.0, 0.0}}};
-  for (const random_case& c : cases) {
-    const std::string newick = random_newick(c.tips, 5, c.shape);
+  auto expect_same_search = [](const std::string& newick, const NEWMAT::ColumnVector& y) {
     SCOPED_TRACE(newick);
     const phylogeny t = tree_from(newick);
-    const NEWMAT::ColumnVector y = random_trait(c.tips, 300);
     double on_tree = 0.0, on_matrix = 0.0;
     const std::string tree_report = capture_report([&] { on_tree = t.estimate_selection(y, true); });
     const std::string matrix_report =
         capture_report([&] { on_matrix = search_selection(y, t.covariance_matrix(), 1.5, 0.00001, true); });
     EXPECT_EQ(on_tree, on_matrix);
     expect_same_grid(tree_report, matrix_report, 1);
-  }
+  };
+  const random_case cases[] = {{6, {true, 0.0, 0.3, 0.0}}, {7, {false, 0.0, 0.3, 0.2}}, {9, {true, 0.0, 0.0, 0.0}}};
+  for (const random_case& c : cases) expect_same_search(random_newick(c.tips, 5, c.shape), random_trait(c.tips, 300));
+  // Deep trees, where the walk with row scales gives way to the walk of the process. Their
+  // traits follow the process at a small alpha, so that the best point stands clear of the
+  // large alphas, where the covariances exp(-2a l) of their long edges vanish and the
+  // likelihood flattens until rounding alone would tell the points apart.
+  for (const std::string& newick : {even_caterpillar_newick(8, 60.0), random_newick(9, 5, {false, 0.0, 0.3, 0.2, 100.0})})
+    expect_same_search(newick, process_trait(tree_from(newick).covariance_matrix(), 0.003, 301));
   // A tip on an edge of length 0, fitted on the tree.
   const phylogeny t = tree_from("((a:0,b:1):1,c:2);");
   const NEWMAT::ColumnVector y = column({0.3, 1.2, -0.4});

@@ -224,6 +224,7 @@ lambda_eigen_fitter::lambda_eigen_fitter(const NEWMAT::ColumnVector& y, const NE
     if (!std::isfinite(eigenvalues_[k]) || !std::isfinite(ones_[k])) return;
     largest_magnitude_ = std::fmax(largest_magnitude_, std::fabs(eigenvalues_[k]));
   }
+  eigenvalue_error_bound_ = 64.0 * std::sqrt(static_cast<double>(n_)) * 0x1p-52;
   usable_ = true;
 }
 
@@ -232,8 +233,12 @@ gls_fit lambda_eigen_fitter::fit_at(double lambda, double variance_factor) {
   gls_fit result;
   result.doubtful = false;
   // An eigenvalue of M(lambda) carries the rounding of lambda times the largest eigenvalue of
-  // M, besides its own.
-  const double tolerance = doubtful_pivot_fraction * (std::fabs(1.0 - lambda) + std::fabs(lambda) * largest_magnitude_);
+  // M, besides its own; the decomposition's error in an eigenvalue of M grows about as the
+  // square root of n rounding units of the largest (orthogonal steps whose roundings add up
+  // like a random walk), and the band allows some 50 times what is seen. A band no wider than
+  // that sends only the points that rounding could decide to the matrix, each of which costs a
+  // factorization.
+  const double tolerance = eigenvalue_error_bound_ * (std::fabs(1.0 - lambda) + std::fabs(lambda) * largest_magnitude_);
   double ones_weight = 0.0;  // 1' V(lambda)^-1 1
   double ones_values = 0.0;  // 1' V(lambda)^-1 y
   double log_determinant = log_diagonal_sum_;

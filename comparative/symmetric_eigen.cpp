@@ -206,7 +206,7 @@ bool tridiagonal_ql(std::size_t n, double* diagonal, double* below, double* cons
             x[i] = c * x[i] - s * upper;
           }
         }
-        p = -s * s2 * c3 * after * e[l] / next;
+        p = -s * s2 * c3 * (after / next) * e[l];  // after * e[l] could underflow
         e[l] = s * p;
         d[l] = c * p;
       } while (std::fabs(e[l]) > epsilon * largest);

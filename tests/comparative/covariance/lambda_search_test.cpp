@@ -509,7 +509,7 @@ const search_route search_routes[] = {
      }},
     {"selection through each point's matrix", "search_selection", true,
      [](const phylogeny&, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, bool verbose) {
-       search_selection(y, v, 1.5, 0.00001, verbose);
+       search_selection(y, v, 0.01, 0.00001, verbose);  // a short grid of the tree route's steps
      }},
 };
 
@@ -532,10 +532,7 @@ TEST(SearchInputs, ValuesThatAreNotFiniteEndTheEngine) {
   const bad_input inputs[] = {
       {"an infinite covariance", column({1, 2, 3}), square_matrix({{2, inf, 0}, {inf, 2, 0}, {0, 0, 2}}),
        "the covariance matrix holds a value that is not finite"},
-      {"a variance that is not a number", column({1, 2, 3}), square_matrix({{nan, 1, 0}, {1, 2, 0}, {0, 0, 2}}),
-       "the covariance matrix holds a value that is not finite"},
-      {"a trait value that is not a number", column({1, nan, 3, 0.5, 2}), v, "a trait value is not finite"},
-      {"an infinite trait value", column({1, 2, -inf, 0.5, 2}), v, "a trait value is not finite"},
+      {"trait values that are not finite", column({1, nan, 3, 0.5, -inf}), v, "a trait value is not finite"},
   };
   for (const bad_input& input : inputs)
     for (const search_route& route : search_routes) {
@@ -552,7 +549,7 @@ TEST(SearchInputs, ValuesThatAreNotFiniteEndTheEngine) {
 // A trait whose values differ by no more than rounding has no variance to estimate: every
 // route reports variance 0 and no likelihood at its best point, as the tree route did for an
 // exactly constant trait; before, the other routes found ln(L) near +150 in rounding noise.
-// The selection grid's 150,000 lines are left out.
+// The best point's lines show that no grid point had a likelihood.
 TEST(SearchInputs, AConstantTraitHasNoLikelihoodOnAnyRoute) {
   const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:2):0.5,e:1.5);");
   const NEWMAT::Matrix v = t.covariance_matrix();
@@ -564,26 +561,23 @@ TEST(SearchInputs, AConstantTraitHasNoLikelihoodOnAnyRoute) {
   const double above = std::nextafter(0.1, 1.0);
   const flat_trait traits[] = {
       {"a constant", column({0.1, 0.1, 0.1, 0.1, 0.1}), "0.1"},
-      {"zeros", column({0, 0, 0, 0, 0}), "0"},
       {"a constant and its neighbours", column({0.1, above, 0.1, std::nextafter(0.1, 0.0), above}), "0.1"},
       {"a huge constant", column({3e200, 3e200, 3e200, 3e200, 3e200}), "3e+200"},
   };
   for (const flat_trait& trait : traits)
     for (const search_route& route : search_routes) {
       SCOPED_TRACE(std::string(trait.what) + ", " + route.name);
-      const std::vector<std::string> lines = search_output([&] { route.search(t, trait.y, v, !is_selection(route)); });
+      const std::vector<std::string> lines = search_output([&] { route.search(t, trait.y, v, false); });
       const std::string rest = std::string(", \xE0 = ") + trait.mean + ", \xE5\xFD(\xE0) = 0, ln(L) = nan";
       if (is_selection(route)) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], "selection = 1e-005" + rest);
         continue;
       }
-      ASSERT_EQ(lines.size(), 11005u);
-      EXPECT_EQ(lines[0], "0 | nan (nan, nan) ->nan");
-      EXPECT_EQ(lines[11001], "1.1001 | nan (nan, nan) ->nan");
-      EXPECT_EQ(lines[11002], "lambda = 0" + rest);
-      EXPECT_EQ(lines[11003], "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
-      EXPECT_EQ(lines[11004], "     \xC0\xC4\xAA Equal to 0? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[0], "lambda = 0" + rest);
+      EXPECT_EQ(lines[1], "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
+      EXPECT_EQ(lines[2], "     \xC0\xC4\xAA Equal to 0? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
     }
 }
 

@@ -2,18 +2,23 @@
 // coalescent trees of 64 to 5,000 tips (fitted on the tree), the selection search on deep
 // caterpillars and random trees with tips at different depths beside it, the lambda search on
 // coalescent, balanced and caterpillar trees with and without tips on edges of length 0, on a
-// matrix (through its eigendecomposition, and the reference that factors every point's matrix), one
+// matrix (through its eigendecomposition, up to 3,000 tips, and the reference that factors
+// every point's matrix), that eigendecomposition against the matrix library's, one
 // matrix grid point against the three separately inverting estimators it replaces, and the
 // covariance matrix of larger trees, random and caterpillars (the deepest tree of a size).
 #include "comparative/covariance_matrix.h"
 #include "comparative/gls_fit.h"
 #include "comparative/lambda_search.h"
+#include "comparative/symmetric_eigen.h"
 #include "engine/platform/console.h"
 
 #include "comparative/covariance/random_newick.h"
 
 #include <benchmark/benchmark.h>
+#include <newmat/newmatap.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <streambuf>
 #include <string>
@@ -153,6 +158,62 @@ void search_lambda_on_matrix(benchmark::State& state) {
   run_quietly(state, [&] { return heartwood::search_lambda(y, v, 1.1, 0.0, false); });
 }
 BENCHMARK(search_lambda_on_matrix)->Arg(128)->Arg(500)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The 90th percentile of a benchmark's repetitions.
+double p90(const std::vector<double>& times) {
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[static_cast<std::size_t>(std::ceil(0.9 * static_cast<double>(sorted.size()))) - 1];
+}
+
+// The same at sizes where the eigendecomposition is the search's cost; one search per
+// repetition.
+BENCHMARK(search_lambda_on_matrix)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("p90", p90);
+
+// The lambda-scaled matrix D^-1/2 V D^-1/2 of a coalescent tree, as the search decomposes it.
+NEWMAT::SymmetricMatrix unit_diagonal_covariance(int tips) {
+  const NEWMAT::Matrix v = coalescent_tree(tips, 11).covariance_matrix();
+  NEWMAT::SymmetricMatrix m(tips);
+  for (int i = 1; i <= tips; ++i)
+    for (int j = 1; j <= i; ++j) m(i, j) = v(i, j) / std::sqrt(v(i, i) * v(j, j));
+  return m;
+}
+
+// The search's decomposition: eigenvalues and two vectors rotated into the eigenvectors.
+void eigenvalues_and_rotations(benchmark::State& state) {
+  const int tips = static_cast<int>(state.range(0));
+  const NEWMAT::SymmetricMatrix m = unit_diagonal_covariance(tips);
+  const std::size_t n = static_cast<std::size_t>(tips);
+  std::vector<double> lower(heartwood::packed_index(n, 0));
+  std::vector<double> eigenvalues(n), ones(n), values(n);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j <= i; ++j) lower[heartwood::packed_index(i, j)] = m(static_cast<int>(i) + 1, static_cast<int>(j) + 1);
+    std::fill(ones.begin(), ones.end(), 1.0);
+    std::fill(values.begin(), values.end(), 0.5);
+    double* const carried[] = {ones.data(), values.data()};
+    benchmark::DoNotOptimize(heartwood::eigenvalues_and_rotations(n, lower.data(), eigenvalues.data(), carried, 2));
+  }
+}
+// The matrix library's eigendecomposition with its eigenvectors, which the search used before.
+void library_eigendecomposition(benchmark::State& state) {
+  const NEWMAT::SymmetricMatrix m = unit_diagonal_covariance(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    NEWMAT::DiagonalMatrix eigenvalues;
+    NEWMAT::Matrix vectors;
+    NEWMAT::EigenValues(m, eigenvalues, vectors);
+    benchmark::DoNotOptimize(eigenvalues(1));
+  }
+}
+BENCHMARK(eigenvalues_and_rotations)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ComputeStatistics("p90", p90);
+BENCHMARK(library_eigendecomposition)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ComputeStatistics("p90", p90);
 
 // The reference: every grid point's matrix built and factored on its own.
 void search_lambda_through_matrix(benchmark::State& state) {

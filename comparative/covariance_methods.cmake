@@ -2,6 +2,7 @@
 target_sources(heartwood_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/covariance_matrix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gls_fit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/symmetric_eigen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gls_estimators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lambda_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree_gls.cpp

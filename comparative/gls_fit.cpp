@@ -2,7 +2,7 @@
 // and the log-likelihood of a generalised-least-squares fit of a constant mean.
 #include "comparative/gls_fit.h"
 
-#include <newmat/newmatap.h>
+#include "comparative/symmetric_eigen.h"
 
 #include <cmath>
 #include <cstddef>
@@ -194,42 +194,37 @@ gls_fit gls_fitter::fit(double variance_factor) {
 lambda_eigen_fitter::lambda_eigen_fitter(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v)
     : n_(v.Nrows()) {
   if (v.Ncols() != n_ || y.Nrows() != n_ || n_ == 0) return;
-  std::vector<double> root(static_cast<std::size_t>(n_));
+  const std::size_t n = static_cast<std::size_t>(n_);
+  std::vector<double> root(n);
   for (int i = 1; i <= n_; ++i) {
     const double d = v(i, i);
     if (!(d > 0.0) || !std::isfinite(d)) return;
     root[static_cast<std::size_t>(i) - 1] = std::sqrt(d);
     log_diagonal_sum_ += std::log(d);
   }
-  NEWMAT::SymmetricMatrix m(n_);
+  std::vector<double> m(packed_index(n, 0));
   for (int i = 1; i <= n_; ++i)
     for (int j = 1; j <= i; ++j) {
       if (!(v(i, j) == v(j, i))) return;
-      m(i, j) = v(i, j) / (root[static_cast<std::size_t>(i) - 1] * root[static_cast<std::size_t>(j) - 1]);
+      m[packed_index(static_cast<std::size_t>(i) - 1, static_cast<std::size_t>(j) - 1)] =
+          v(i, j) / (root[static_cast<std::size_t>(i) - 1] * root[static_cast<std::size_t>(j) - 1]);
     }
-  NEWMAT::DiagonalMatrix eigenvalues;
-  NEWMAT::Matrix vectors;
-  NEWMAT::EigenValues(m, eigenvalues, vectors);
-  eigenvalues_.resize(static_cast<std::size_t>(n_));
-  ones_.assign(static_cast<std::size_t>(n_), 0.0);
-  values_.assign(static_cast<std::size_t>(n_), 0.0);
-  inverse_.resize(static_cast<std::size_t>(n_));
-  for (int k = 1; k <= n_; ++k) {
-    const double eigenvalue = eigenvalues(k);
-    if (!std::isfinite(eigenvalue)) return;
-    eigenvalues_[static_cast<std::size_t>(k) - 1] = eigenvalue;
-    largest_magnitude_ = std::fmax(largest_magnitude_, std::fabs(eigenvalue));
-    double ones = 0.0;
-    double values = 0.0;
-    for (int i = 1; i <= n_; ++i) {
-      const double q = vectors(i, k) / root[static_cast<std::size_t>(i) - 1];
-      ones += q;
-      values += q * y(i);
-    }
-    if (!std::isfinite(ones)) return;
-    ones_[static_cast<std::size_t>(k) - 1] = ones;
-    values_[static_cast<std::size_t>(k) - 1] = values;
+  // The rotated vectors start as D^-1/2 1 and D^-1/2 y.
+  ones_.resize(n);
+  values_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ones_[i] = 1.0 / root[i];
+    values_[i] = y(static_cast<int>(i) + 1) / root[i];
   }
+  eigenvalues_.resize(n);
+  inverse_.resize(n);
+  double* const rotated[] = {ones_.data(), values_.data()};
+  if (!eigenvalues_and_rotations(n, m.data(), eigenvalues_.data(), rotated, 2)) return;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!std::isfinite(eigenvalues_[k]) || !std::isfinite(ones_[k])) return;
+    largest_magnitude_ = std::fmax(largest_magnitude_, std::fabs(eigenvalues_[k]));
+  }
+  eigenvalue_error_bound_ = 64.0 * std::sqrt(static_cast<double>(n_)) * 0x1p-52;
   usable_ = true;
 }
 
@@ -238,8 +233,12 @@ gls_fit lambda_eigen_fitter::fit_at(double lambda, double variance_factor) {
   gls_fit result;
   result.doubtful = false;
   // An eigenvalue of M(lambda) carries the rounding of lambda times the largest eigenvalue of
-  // M, besides its own.
-  const double tolerance = doubtful_pivot_fraction * (std::fabs(1.0 - lambda) + std::fabs(lambda) * largest_magnitude_);
+  // M, besides its own; the decomposition's error in an eigenvalue of M grows about as the
+  // square root of n rounding units of the largest (orthogonal steps whose roundings add up
+  // like a random walk), and the band allows some 50 times what is seen. A band no wider than
+  // that sends only the points that rounding could decide to the matrix, each of which costs a
+  // factorization.
+  const double tolerance = eigenvalue_error_bound_ * (std::fabs(1.0 - lambda) + std::fabs(lambda) * largest_magnitude_);
   double ones_weight = 0.0;  // 1' V(lambda)^-1 1
   double ones_values = 0.0;  // 1' V(lambda)^-1 y
   double log_determinant = log_diagonal_sum_;

@@ -94,6 +94,7 @@ class lambda_eigen_fitter {
   int n_ = 0;
   double log_diagonal_sum_ = 0.0;
   double largest_magnitude_ = 0.0;
+  double eigenvalue_error_bound_ = 0.0;  // relative to the largest magnitude
   std::vector<double> eigenvalues_;
   std::vector<double> ones_;    // Q' D^-1/2 1
   std::vector<double> values_;  // Q' D^-1/2 y

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -39,6 +40,66 @@ void require_conformable(const char* routine, const NEWMAT::ColumnVector& y, con
   }
   if (v.Nrows() == 0) run_time_error((std::string(routine) + ": the covariance matrix has no rows...").c_str());
 }
+
+// A covariance matrix with a value that is not finite has no fit at any point: the search
+// refuses it before it starts.
+void require_finite_matrix(const char* routine, const NEWMAT::Matrix& v) {
+  const double* const elements = v.Store();
+  for (int k = 0; k < v.Storage(); ++k)
+    if (!std::isfinite(elements[k]))
+      run_time_error((std::string(routine) + ": the covariance matrix holds a value that is not finite...").c_str());
+}
+
+// The trait as every route fits it, the same on each. A value that is not finite ends the
+// engine. A trait whose values differ by no more than the rounding of a sum of n of them has
+// no variance that rounding does not decide: its fits have variance 0 and no likelihood, as an
+// exactly constant trait's have. A trait far from unit size is fitted multiplied by a power of
+// two, which is exact, so that no square or product of its values overflows or underflows;
+// its fits are then taken back to its own unit, the log-likelihood moved by -n ln(scale).
+class fitted_trait {
+ public:
+  fitted_trait(const char* routine, const NEWMAT::ColumnVector& y) : values_(y), n_(y.Nrows()) {
+    double largest = 0.0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int i = 1; i <= n_; ++i) {
+      const double value = y(i);
+      if (!std::isfinite(value)) run_time_error((std::string(routine) + ": a trait value is not finite...").c_str());
+      largest = std::fmax(largest, std::fabs(value));
+      low = std::fmin(low, value);
+      high = std::fmax(high, value);
+    }
+    flat_ = !(high - low > n_ * 0x1p-52 * largest);
+    if (largest != 0.0 && (largest >= 0x1p128 || largest < 0x1p-128)) {
+      std::frexp(largest, &exponent_);
+      for (int i = 1; i <= n_; ++i) values_(i) = std::ldexp(y(i), -exponent_);
+    }
+  }
+
+  // The values the routes fit.
+  const NEWMAT::ColumnVector& values() const { return values_; }
+
+  // A fit of values() as a fit of the trait itself.
+  gls_fit in_own_unit(gls_fit fit) const {
+    if (exponent_ != 0) {
+      fit.mean = std::ldexp(fit.mean, exponent_);
+      fit.variance = std::ldexp(fit.variance, 2 * exponent_);
+      fit.log_likelihood -= n_ * (exponent_ * 0.69314718055994530942);
+    }
+    if (flat_) {
+      if (!std::isnan(fit.variance)) fit.variance = 0.0;
+      fit.has_likelihood = false;
+      fit.log_likelihood = std::numeric_limits<double>::quiet_NaN();
+    }
+    return fit;
+  }
+
+ private:
+  NEWMAT::ColumnVector values_;
+  int n_;
+  int exponent_ = 0;  // the trait is values() times 2^exponent_
+  bool flat_ = false;
+};
 
 // The matrix library decides whether a matrix is singular (an exactly zero pivot of its own
 // LU decomposition) and raises its exception for a singular one. For a point whose fit is
@@ -248,9 +309,13 @@ void write_best_line(std::ostream& report, const char* label, const best_point& 
          << ", ln(L) = " << best.log_likelihood() << std::endl;
 }
 
-// The lambda grid, its result line and its two tests, on any way of fitting a point.
+// The lambda grid, its result line and its two tests, on any way of fitting a point of the
+// trait's values().
 template <class fit_type, class estimators_type>
-double lambda_grid(double upper, double start, bool verbose, fit_type fit_at, estimators_type by_estimators) {
+double lambda_grid(const fitted_trait& trait, double upper, double start, bool verbose, fit_type fit_values_at,
+                   estimators_type values_by_estimators) {
+  auto fit_at = [&](double lambda) { return trait.in_own_unit(fit_values_at(lambda)); };
+  auto by_estimators = [&](double lambda) { return trait.in_own_unit(values_by_estimators(lambda)); };
   const double at_zero = fit_at(0.0).log_likelihood;
   const double at_one = fit_at(1.0).log_likelihood;
   const best_point best = run_grid(start, 0.0001, upper + 0.0001, at_zero, at_one, verbose,
@@ -271,7 +336,10 @@ double lambda_grid(double upper, double start, bool verbose, fit_type fit_at, es
 // The selection grid and its result line; its grid lines' two reference log-likelihoods are
 // kept at 0.
 template <class fit_type, class estimators_type>
-double selection_grid(double upper, double step, bool verbose, fit_type fit_at, estimators_type by_estimators) {
+double selection_grid(const fitted_trait& trait, double upper, double step, bool verbose, fit_type fit_values_at,
+                      estimators_type values_by_estimators) {
+  auto fit_at = [&](double alpha) { return trait.in_own_unit(fit_values_at(alpha)); };
+  auto by_estimators = [&](double alpha) { return trait.in_own_unit(values_by_estimators(alpha)); };
   const best_point best = run_grid(step, step, upper + step, 0.0, 0.0, verbose,
                                    "search_selection: alpha is too large for its grid to advance by the step...", fit_at);
   write_best_line(report_stream(), "selection = ", best, fit_at, by_estimators);
@@ -285,12 +353,14 @@ double selection_grid(double upper, double step, bool verbose, fit_type fit_at, 
 double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
   require_finite_bound("search_lambda", start, upper + 0.0001);
   require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  lambda_eigen_fitter eigen(y, v);
+  require_finite_matrix("search_lambda", v);
+  const fitted_trait trait("search_lambda", y);
+  lambda_eigen_fitter eigen(trait.values(), v);
   if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
   const double variance_factor = 1.0 / (y.Nrows() - 1.0);
-  lazy_matrix_route<lambda_matrix_route> matrix(y, [&] { return v; });
+  lazy_matrix_route<lambda_matrix_route> matrix(trait.values(), [&] { return v; });
   return lambda_grid(
-      upper, start, verbose, [&](double lambda) { return matrix.checked(eigen.fit_at(lambda, variance_factor), lambda); },
+      trait, upper, start, verbose, [&](double lambda) { return matrix.checked(eigen.fit_at(lambda, variance_factor), lambda); },
       [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
@@ -298,9 +368,11 @@ double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT:
                                     bool verbose) {
   require_finite_bound("search_lambda", start, upper + 0.0001);
   require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  lambda_matrix_route route(y, v);
+  require_finite_matrix("search_lambda", v);
+  const fitted_trait trait("search_lambda", y);
+  lambda_matrix_route route(trait.values(), v);
   return lambda_grid(
-      upper, start, verbose, [&](double lambda) { return route.fit_at(lambda); },
+      trait, upper, start, verbose, [&](double lambda) { return route.fit_at(lambda); },
       [&](double lambda) { return route.by_estimators(lambda); });
 }
 
@@ -310,32 +382,36 @@ double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, 
   NEWMAT::Matrix ones(y.Nrows(), 1);
   ones = 1.0;
   require_conformable("search_selection", y, v, [&] { (void)gls_mean_x(y, ou_covariance(v, step), ones); });
-  selection_matrix_route route(y, v);
+  require_finite_matrix("search_selection", v);
+  const fitted_trait trait("search_selection", y);
+  selection_matrix_route route(trait.values(), v);
   return selection_grid(
-      upper, step, verbose, [&](double alpha) { return route.fit_at(alpha); },
+      trait, upper, step, verbose, [&](double alpha) { return route.fit_at(alpha); },
       [&](double alpha) { return route.by_estimators(alpha); });
 }
 
 // On a tree whose covariance matrix is the covariance of its own shape, each point is fitted
 // on the tree; a doubtful point goes to the matrix.
 double phylogeny::estimate_lambda(const NEWMAT::ColumnVector& y, bool verbose) const {
+  const fitted_trait trait("estimate_lambda", y);
   const std::optional<gls_tree> tree = gls_tree_of(*this);
   if (!tree || tree->tips != y.Nrows()) return search_lambda(y, covariance_matrix(), upper_of_estimate_lambda, 0.0, verbose);
-  tree_lambda_fitter fitter(*tree, y);
-  lazy_matrix_route<lambda_matrix_route> matrix(y, [this] { return covariance_matrix(); });
+  tree_lambda_fitter fitter(*tree, trait.values());
+  lazy_matrix_route<lambda_matrix_route> matrix(trait.values(), [this] { return covariance_matrix(); });
   return lambda_grid(
-      upper_of_estimate_lambda, 0.0, verbose, [&](double lambda) { return matrix.checked(fitter.fit_at(lambda), lambda); },
+      trait, upper_of_estimate_lambda, 0.0, verbose, [&](double lambda) { return matrix.checked(fitter.fit_at(lambda), lambda); },
       [&](double lambda) { return matrix.by_estimators(lambda); });
 }
 
 double phylogeny::estimate_selection(const NEWMAT::ColumnVector& y, bool verbose) const {
+  const fitted_trait trait("estimate_selection", y);
   const std::optional<gls_tree> tree = gls_tree_of(*this);
   if (!tree || tree->tips != y.Nrows())
     return search_selection(y, covariance_matrix(), upper_of_estimate_selection, step_of_estimate_selection, verbose);
-  tree_selection_fitter fitter(*tree, y);
-  lazy_matrix_route<selection_matrix_route> matrix(y, [this] { return covariance_matrix(); });
+  tree_selection_fitter fitter(*tree, trait.values());
+  lazy_matrix_route<selection_matrix_route> matrix(trait.values(), [this] { return covariance_matrix(); });
   return selection_grid(
-      upper_of_estimate_selection, step_of_estimate_selection, verbose,
+      trait, upper_of_estimate_selection, step_of_estimate_selection, verbose,
       [&](double alpha) { return matrix.checked(fitter.fit_at(alpha), alpha); },
       [&](double alpha) { return matrix.by_estimators(alpha); });
 }

@@ -6,13 +6,21 @@
 // Every grid point's fit is that of the point's own matrix, to rounding; only its route
 // differs. The tree drivers fit each point on the tree (comparative/tree_gls.h) when the
 // tree's covariance matrix is the covariance of its shape, search_lambda fits a symmetric
-// matrix with a positive diagonal through one eigendecomposition, and every other point is
-// factored on its own. A point whose fit rounding could decide goes to its matrix, so a
+// matrix with a positive diagonal through one eigendecomposition (O(n^3) once, then O(n) a
+// point), and every other point is factored on its own. A point whose fit rounding could decide goes to its matrix, so a
 // singular matrix raises the matrix library's exception where it always has.
 //
 // y holds one trait value per tip, in the order of the covariance matrix's rows. Matrix
 // errors (sizes that do not fit, a singular matrix in the single estimators) are the matrix
 // library's exceptions and propagate.
+//
+// The searches treat their inputs alike on every route: a trait or covariance value that is not
+// finite ends the engine through run_time_error, naming the search; a trait whose values differ
+// by no more than the rounding of a sum of n of them has variance 0 and no likelihood at any
+// point; and a trait whose largest magnitude lies outside 2^-128 to 2^128 is fitted scaled
+// exactly by a power of two, so that a unit in which its squares would overflow or underflow
+// gives the same estimate, its log-likelihoods moved by -n ln(unit) (values at ordinary units
+// are fitted as they are, bit for bit).
 #pragma once
 
 #include "engine/phylogeny/phylogeny.h"

@@ -247,5 +247,34 @@ TEST(LambdaEigen, WholeSearchesAgreeWithTheMatrix) {
   }
 }
 
+
+// Three hundred tips, where the matrix library's eigendecomposition had become the search's
+// cost: the whole search's best lambda, and the grid lines around it and at the grid's end,
+// agree with the reference that factors every point's matrix (windows of the grid, as the
+// reference takes a factorization per point).
+TEST(LambdaEigen, ThreeHundredTipsAgreeWithTheMatrix) {
+  const NEWMAT::Matrix v = tree_from(random_newick(300, 31, {true})).covariance_matrix();
+  NEWMAT::ColumnVector y = random_trait(300, 32);
+  // Some phylogenetic signal: each tip's value leans towards its neighbours in the matrix.
+  const NEWMAT::ColumnVector smooth = v * y;
+  y = smooth / 300.0 + y;
+  double best = 0.0;
+  capture_report([&] { best = search_lambda(y, v, 1.1, 0.0, false); });
+  EXPECT_GT(best, 0.0);
+  EXPECT_LT(best, 1.1);
+  for (double start : {best - 0.0025, 1.0975}) {
+    SCOPED_TRACE(start);
+    double fast = 0.0, reference = 0.0;
+    const std::string fast_report = capture_report([&] { fast = search_lambda(y, v, start + 0.005, start, true); });
+    const std::string reference_report =
+        capture_report([&] { reference = search_lambda_through_matrix(y, v, start + 0.005, start, true); });
+    EXPECT_EQ(fast, reference);
+    expect_same_grid(fast_report, reference_report, 3);
+  }
+  double in_window = 0.0;
+  capture_report([&] { in_window = search_lambda_through_matrix(y, v, best + 0.0025, best - 0.0025, false); });
+  EXPECT_NEAR(in_window, best, 1e-9);
+}
+
 }  // namespace
 }  // namespace heartwood

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -475,6 +476,138 @@ TEST(SearchSelection, TheTraitsUnitDoesNotMoveTheEstimate) {
     SCOPED_TRACE(c);
     const NEWMAT::ColumnVector scaled = z * c;
     expect_scaled_report(matrix_base, search_output([&] { search_selection(scaled, v, 1.5, 0.001, true); }), 12, c, 1);
+  }
+}
+
+// Every way a search can fit its points: on the tree (a tree whose matrix is the covariance of
+// its shape), through the eigendecomposition of a bare matrix, and through each point's
+// matrix; for the selection strength on the tree and through the matrix. The tree routes
+// search the tree, the others its covariance matrix or the matrix given.
+struct search_route {
+  const char* name;
+  const char* routine;  // the routine a message names
+  bool takes_matrix;
+  std::function<void(const phylogeny&, const NEWMAT::ColumnVector&, const NEWMAT::Matrix&, bool verbose)> search;
+};
+
+const search_route search_routes[] = {
+    {"lambda on the tree", "estimate_lambda", false,
+     [](const phylogeny& t, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix&, bool verbose) {
+       t.estimate_lambda(y, verbose);
+     }},
+    {"lambda through the eigendecomposition", "search_lambda", true,
+     [](const phylogeny&, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, bool verbose) {
+       search_lambda(y, v, 1.1, 0.0, verbose);
+     }},
+    {"lambda through each point's matrix", "search_lambda", true,
+     [](const phylogeny&, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, bool verbose) {
+       search_lambda_through_matrix(y, v, 1.1, 0.0, verbose);
+     }},
+    {"selection on the tree", "estimate_selection", false,
+     [](const phylogeny& t, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix&, bool verbose) {
+       t.estimate_selection(y, verbose);
+     }},
+    {"selection through each point's matrix", "search_selection", true,
+     [](const phylogeny&, const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, bool verbose) {
+       search_selection(y, v, 0.01, 0.00001, verbose);  // a short grid of the tree route's steps
+     }},
+};
+
+bool is_selection(const search_route& route) { return std::string(route.name).find("selection") == 0; }
+
+// A value that is not finite, in the matrix or in the trait, ends the engine on every route
+// before anything is written; before, the eigendecomposition route reported a finite ln(L) at
+// every point for an infinite covariance and the matrix route reported no likelihood.
+TEST(SearchInputs, ValuesThatAreNotFiniteEndTheEngine) {
+  const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:2):0.5,e:1.5);");
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct bad_input {
+    const char* what;
+    NEWMAT::ColumnVector y;
+    NEWMAT::Matrix v;  // empty: the tree's own matrix
+    const char* problem;
+  };
+  const bad_input inputs[] = {
+      {"an infinite covariance", column({1, 2, 3}), square_matrix({{2, inf, 0}, {inf, 2, 0}, {0, 0, 2}}),
+       "the covariance matrix holds a value that is not finite"},
+      {"trait values that are not finite", column({1, nan, 3, 0.5, -inf}), v, "a trait value is not finite"},
+  };
+  for (const bad_input& input : inputs)
+    for (const search_route& route : search_routes) {
+      if (!route.takes_matrix && input.v.Nrows() != t.covariance_matrix().Nrows()) continue;
+      SCOPED_TRACE(std::string(input.what) + ", " + route.name);
+      const auto result = run_in_child([&] { route.search(t, input.y, input.v, true); });
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, std::string("Run-time error...\r\n") + route.routine + ": " + input.problem +
+                                "...\r\n...now exiting to system...\r\n");
+    }
+}
+
+// A trait whose values differ by no more than rounding has no variance to estimate: every
+// route reports variance 0 and no likelihood at its best point, as the tree route did for an
+// exactly constant trait; before, the other routes found ln(L) near +150 in rounding noise.
+// The best point's lines show that no grid point had a likelihood.
+TEST(SearchInputs, AConstantTraitHasNoLikelihoodOnAnyRoute) {
+  const phylogeny t = tree_from("((a:1,b:1):1,(c:1,d:2):0.5,e:1.5);");
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  struct flat_trait {
+    const char* what;
+    NEWMAT::ColumnVector y;
+    const char* mean;
+  };
+  const double above = std::nextafter(0.1, 1.0);
+  const flat_trait traits[] = {
+      {"a constant", column({0.1, 0.1, 0.1, 0.1, 0.1}), "0.1"},
+      {"a constant and its neighbours", column({0.1, above, 0.1, std::nextafter(0.1, 0.0), above}), "0.1"},
+      {"a huge constant", column({3e200, 3e200, 3e200, 3e200, 3e200}), "3e+200"},
+  };
+  for (const flat_trait& trait : traits)
+    for (const search_route& route : search_routes) {
+      SCOPED_TRACE(std::string(trait.what) + ", " + route.name);
+      const std::vector<std::string> lines = search_output([&] { route.search(t, trait.y, v, false); });
+      const std::string rest = std::string(", \xE0 = ") + trait.mean + ", \xE5\xFD(\xE0) = 0, ln(L) = nan";
+      if (is_selection(route)) {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "selection = 1e-005" + rest);
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[0], "lambda = 0" + rest);
+      EXPECT_EQ(lines[1], "  \xC0\xC4\xC4\xC2\xC4\xAA Equal to 1? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
+      EXPECT_EQ(lines[2], "     \xC0\xC4\xAA Equal to 0? Chi-square = nan, d.f. = 1, p = 1, ln(L) = nan");
+    }
+}
+
+// A trait in units so small or so large that its squares leave the range of doubles gives the
+// estimate of the trait in ordinary units on every route, with every log-likelihood moved by
+// -n ln c; before, 1e-155 moved lambda to the end of the grid with ln(L) = -inf, and 1e154 to
+// lambda = 0 with ln(L) = nan. The selection searches are compared by their result lines.
+TEST(SearchInputs, ExtremeTraitUnitsGiveTheSameEstimate) {
+  const phylogeny t = tree_from(random_newick(8, 14, {}));
+  const NEWMAT::Matrix v = t.covariance_matrix();
+  const NEWMAT::ColumnVector y = signal_trait(v, 0.7, 15);
+  for (const search_route& route : search_routes) {
+    SCOPED_TRACE(route.name);
+    const bool verbose = !is_selection(route);
+    const std::vector<std::string> base = search_output([&] { route.search(t, y, v, verbose); });
+    for (double c : {1e-155, 1e154}) {
+      SCOPED_TRACE(c);
+      const NEWMAT::ColumnVector scaled = y * c;
+      const std::vector<std::string> lines = search_output([&] { route.search(t, scaled, v, verbose); });
+      if (verbose) {
+        expect_scaled_report(base, lines, 8, c, 3);
+        continue;
+      }
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(base.size(), 1u);
+      EXPECT_EQ(lines[0].substr(0, lines[0].find(", ")), base[0].substr(0, base[0].find(", ")));
+      const double base_best = std::strtod(base[0].substr(base[0].rfind("= ") + 2).c_str(), nullptr);
+      const double best = std::strtod(lines[0].substr(lines[0].rfind("= ") + 2).c_str(), nullptr);
+      EXPECT_NEAR(best, base_best - 8 * std::log(c), 1e-5 * std::fabs(best));
+    }
   }
 }
 

@@ -502,6 +502,18 @@ gls_fit tree_ou_fitter::fit_at(double alpha) {
     if (length_[v] > doubtful_fraction * depth[v]) return false;  // the fraction is at least l / depth
     return !(edge_variance_[v] > doubtful_fraction * (-std::expm1(depth[v] * minus_two_alpha) / two_alpha));
   };
+  // The weight of a node whose value is known from below only through its own edge: an edge of
+  // 0 pins the value; one too short to trust leaves the point to the matrix (false).
+  auto add_edge = [&](std::size_t v) {
+    if (length_[v] == 0.0) {
+      weight_[v] = pinned;
+      return true;
+    }
+    if (too_short(v)) return false;
+    weight_[v] = 1.0 / edge_variance_[v];
+    determinant.multiply(edge_variance_[v]);
+    return true;
+  };
   for (int row = 0; row < n_; ++row) {
     const std::size_t v = static_cast<std::size_t>(tree_.tip_node[static_cast<std::size_t>(row)]);
     const double centred = centred_[static_cast<std::size_t>(row)];
@@ -509,13 +521,7 @@ gls_fit tree_ou_fitter::fit_at(double alpha) {
     right_one_mean_[v] = 1.0;
     right_mean_[v] = centred;
     reach_[v] = 1.0;
-    if (length_[v] == 0.0) {
-      weight_[v] = pinned;
-      continue;
-    }
-    if (too_short(v)) return result;
-    weight_[v] = 1.0 / edge_variance_[v];
-    determinant.multiply(edge_variance_[v]);
+    if (!add_edge(v)) return result;
   }
   const int* const child_begin = tree_.child_begin.data();
   const int* const child_list = tree_.child_list.data();
@@ -545,13 +551,7 @@ gls_fit tree_ou_fitter::fit_at(double alpha) {
     }
     if (pinned_child >= 0) {
       pin_clade(v, pinned_child);
-      if (length_[at] == 0.0) {
-        weight_[at] = pinned;
-        continue;
-      }
-      if (too_short(at)) return result;
-      weight_[at] = 1.0 / edge_variance_[at];
-      determinant.multiply(edge_variance_[at]);
+      if (!add_edge(at)) return result;
       continue;
     }
     const double inverse = 1.0 / weight;

@@ -181,29 +181,39 @@ tip_verdicts judge_stored_tips(const node_tree& t, const name_table& listed, boo
   return judge_tips(t, listed, keep_listed, false, [&](auto visit) { t.for_each_stored_node(visit); });
 }
 
+// Dissolves the single-child node `at` as the root: its only child becomes the whole tree.
+// Returns that child.
+node_type* make_only_child_the_root(node_tree& t, node_type* at) {
+  node_type* only_child = at->first_child;
+  print_poly_if_wide(only_child);
+  keep_only_subtree(t, only_child);
+  return only_child;
+}
+
+// Dissolves the single-child node `at` below its parent: its only child moves to the end of
+// the parent's children, the two lengths added. Returns the node that followed `at`, never
+// null, since the moved child is behind it.
+node_type* dissolve_into_parent(node_tree& t, node_type* at) {
+  node_type* only_child = at->first_child;
+  t.unlink(only_child);
+  only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
+  node_tree::link_last_child(at->parent, only_child);
+  node_type* following = at->next_sibling;
+  t.free_subtree(t.unlink(at));
+  return following;
+}
+
 // Dissolves every single-child node in the order the one-step procedure takes them.
 void collapse_in_place(node_tree& t) {
   node_type* const head = t.head_node();
   node_type* at = t.first_in_preorder();
   while (at != nullptr && at != head) {
-    if (!is_single_child_node(at)) {
+    if (!is_single_child_node(at))
       at = node_tree::next_in_preorder(at);
-      continue;
-    }
-    node_type* only_child = at->first_child;
-    if (dissolves_as_root(at)) {
-      print_poly_if_wide(only_child);
-      keep_only_subtree(t, only_child);
-      at = only_child;
-      continue;
-    }
-    node_type* parent = at->parent;
-    t.unlink(only_child);
-    only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
-    node_tree::link_last_child(parent, only_child);
-    node_type* following = at->next_sibling;  // never null: the moved child is behind it
-    t.free_subtree(t.unlink(at));
-    at = following;
+    else if (dissolves_as_root(at))
+      at = make_only_child_the_root(t, at);
+    else
+      at = dissolve_into_parent(t, at);
   }
 }
 
@@ -269,30 +279,15 @@ std::vector<node_type*> erase_tips(node_tree& t, const std::vector<node_type*>& 
 // single-child node itself can be settled at any time, as here, once every single-child node
 // has been made; the root's chain is dissolved apart (dissolve_root_chain).
 void dissolve_chains_below(node_tree& t, node_type* parent) {
-  for (node_type* at = parent->first_child; at != nullptr;) {
-    if (!is_single_child_node(at)) {
-      at = at->next_sibling;
-      continue;
-    }
-    node_type* only_child = at->first_child;
-    t.unlink(only_child);
-    only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
-    node_tree::link_last_child(parent, only_child);
-    node_type* following = at->next_sibling;  // never null: the moved child is behind it
-    t.free_subtree(t.unlink(at));
-    at = following;
-  }
+  for (node_type* at = parent->first_child; at != nullptr;)
+    at = is_single_child_node(at) ? dissolve_into_parent(t, at) : at->next_sibling;
 }
 
 // While the root has one child, that child becomes the root, as collapse_in_place makes it
 // before anything else (and so the only place it writes "poly").
 void dissolve_root_chain(node_tree& t) {
-  for (node_type* root = t.first_in_preorder(); root != t.head_node() && is_single_child_node(root);) {
-    node_type* only_child = root->first_child;
-    print_poly_if_wide(only_child);
-    keep_only_subtree(t, only_child);
-    root = only_child;
-  }
+  for (node_type* root = t.first_in_preorder(); root != t.head_node() && is_single_child_node(root);)
+    root = make_only_child_the_root(t, root);
 }
 
 // Dissolves the single-child nodes of a plain tree whose single-child nodes all lie among

@@ -131,16 +131,8 @@ void covariance_matrix(benchmark::State& state) {
 }
 BENCHMARK(covariance_matrix)->Arg(128)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// A caterpillar: every clade holds the one before it and one more tip.
-phylogeny caterpillar(int tips) {
-  std::string text(static_cast<std::size_t>(tips - 1), '(');
-  text += "t1:0.5,t2:0.25)";
-  for (int i = 3; i <= tips; ++i) text += ":0.125,t" + std::to_string(i) + ":1.5)";
-  return phylogeny().parse_newick(text + ";");
-}
-
 void covariance_matrix_caterpillar(benchmark::State& state) {
-  const phylogeny tree = caterpillar(static_cast<int>(state.range(0)));
+  const phylogeny tree = phylogeny().parse_newick(heartwood::testing::caterpillar_newick(static_cast<int>(state.range(0))));
   for (auto _ : state) benchmark::DoNotOptimize(tree.covariance_matrix());
 }
 BENCHMARK(covariance_matrix_caterpillar)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

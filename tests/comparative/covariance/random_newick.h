@@ -1,6 +1,6 @@
 // Random Newick texts for the covariance-method tests and benchmarks: trees built by joining
 // neighbouring lineages, ultrametric (coalescent waits) or with random lengths, optionally with
-// zero lengths, polytomies and single-child clades.
+// zero lengths, polytomies and single-child clades; and caterpillars.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +72,14 @@ inline std::string random_newick(int tips, unsigned seed, const tree_shape& shap
   text += lineages.front();
   text += ");";
   return text;
+}
+
+// A caterpillar: every clade holds the one before it and one more tip (the deepest tree of a size).
+inline std::string caterpillar_newick(int tips) {
+  std::string text(static_cast<std::size_t>(tips - 1), '(');
+  text += "t1:0.5,t2:0.25)";
+  for (int i = 3; i <= tips; ++i) text += ":0.125,t" + std::to_string(i) + ":1.5)";
+  return text + ";";
 }
 
 }  // namespace heartwood::testing

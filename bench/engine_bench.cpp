@@ -96,19 +96,23 @@ void parse_random_tree(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(load.text.size()));
   report_peak_memory(state);
 }
-void prune_half_of_parsed_tree(benchmark::State& state) {
+// The prune phase alone: keep half, or remove ten (whose cost should follow the ten names
+// rather than the tree).
+void prune_parsed_tree(benchmark::State& state, bool keep_half) {
   const workload& load = random_binary(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     phylogeny t = phylogeny().parse_newick(load.text);
     state.ResumeTiming();
-    phylogeny result = std::move(t).include_taxa(load.half);
+    phylogeny result = keep_half ? std::move(t).include_taxa(load.half) : std::move(t).exclude_taxa(load.ten);
     benchmark::DoNotOptimize(result.first_in_preorder());
     state.PauseTiming();
     result = phylogeny();
     state.ResumeTiming();
   }
 }
+void prune_half_of_parsed_tree(benchmark::State& state) { prune_parsed_tree(state, true); }
+void prune_ten_of_parsed_tree(benchmark::State& state) { prune_parsed_tree(state, false); }
 void write_random_tree(benchmark::State& state) {
   const workload& load = random_binary(static_cast<int>(state.range(0)));
   const phylogeny t = phylogeny().parse_newick(load.text);
@@ -129,6 +133,7 @@ void read_and_write_unpruned(benchmark::State& state) {
 
 BENCHMARK(parse_random_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(prune_half_of_parsed_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(prune_ten_of_parsed_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(write_random_tree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(read_and_write_unpruned)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(keep_half_of_random_tree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

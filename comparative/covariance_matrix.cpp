@@ -321,21 +321,16 @@ void fill_by_common_clades(const std::vector<std::string>& tokens, const read_to
           store[r * width + c] = store[c * width + r];
 }
 
-// A large matrix is written in full at once: asking for large pages for its storage before the
-// first write spares most of the page faults (writing an n x n matrix of a few thousand tips is
-// otherwise dominated by them). Matrices under four large pages are left as they are.
-void advise_huge_pages(double* storage, std::size_t elements) {
-  const std::size_t bytes = elements * sizeof(double);
-  if (bytes >= 4 * large_block_size) advise_large_pages(storage, bytes);
-}
-
 // Fills v with the covariance matrix of the tree whose Newick text is `text`, holding n tips.
 void fill_covariance(const std::string& text, int n, NEWMAT::Matrix& v) {
   const std::vector<std::string> tokens = covariance_tokens(text);
   const read_tokens read = read_lengths(tokens);
   const bool by_subtrees = members_are_subtrees(tokens, read, n);
   v.ReSize(n, n);
-  advise_huge_pages(v.Store(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+  // A large matrix is written in full at once: asking for large pages for its storage before
+  // the first write spares most of the page faults (writing an n x n matrix of a few thousand
+  // tips is otherwise dominated by them).
+  advise_large_pages(v.Store(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * sizeof(double));
   if (by_subtrees)
     fill_by_common_clades(tokens, read, n, v);
   else

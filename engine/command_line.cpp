@@ -5,6 +5,7 @@
 #include "engine/error_reporting.h"
 #include "engine/phylogeny/branch_lengths.h"
 #include "engine/platform/console.h"
+#include "engine/platform/large_pages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,6 +44,7 @@ name_list split_taxa_argument(std::string_view taxa) {
   // counted first and each is built from runs of its bytes, so long lists cost no regrowth.
   name_list names;
   names.reserve(static_cast<std::size_t>(std::count(taxa.begin(), taxa.end(), ',')) + 1);
+  advise_large_pages(names.data(), names.capacity() * sizeof(std::string));
   const char* at = taxa.data();
   const char* const end = at + taxa.size();
   for (;;) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev libnewmat10-dev
-          qt6-base-dev fonts-liberation xvfb xauth)
+          qt6-base-dev fonts-liberation xvfb xauth hyperfine python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -1,6 +1,8 @@
 // The listed-name table of the pruning.
 #include "engine/phylogeny/name_table.h"
 
+#include "engine/platform/large_pages.h"
+
 #include <cstring>
 
 namespace heartwood {
@@ -17,6 +19,9 @@ std::uint64_t mix(std::uint64_t h) {
 
 void prefetch(const void* address) { __builtin_prefetch(address); }
 
+// Tables of up to this many slots (and their few names) fit in the first-level cache.
+constexpr std::size_t small_table_slots = 1024;
+
 }  // namespace
 
 std::uint64_t name_hash(std::string_view name) {
@@ -32,8 +37,18 @@ std::uint64_t name_hash(std::string_view name) {
     left -= 8;
   }
   if (left > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, left);
+    // The last one to seven bytes in two overlapping loads (or three single bytes), which
+    // together hold every byte, instead of a copy of variable length.
+    std::uint64_t word;
+    if (left >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, bytes, 4);
+      std::memcpy(&high, bytes + left - 4, 4);
+      word = low | std::uint64_t{high} << 32;
+    } else {
+      const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(bytes[i])}; };
+      word = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
+    }
     h = (h ^ word) * multiplier;
     h ^= h >> 29;
   }
@@ -43,6 +58,9 @@ std::uint64_t name_hash(std::string_view name) {
 name_table::name_table(const std::vector<std::string>& names) : names_(names) {
   std::size_t size = 16;
   while (size < 2 * names.size()) size *= 2;
+  // A table for a long list is written all over at once, as the list's names are.
+  slots_.reserve(size);
+  advise_large_pages(slots_.data(), size * sizeof(slot));
   slots_.resize(size);
   mask_ = size - 1;
   // In groups, the home slots requested ahead of the insertions, as in contains_each.
@@ -81,6 +99,11 @@ bool name_table::contains(std::string_view name, std::uint64_t hash) const {
 void name_table::contains_each(const std::string_view* names, std::size_t count, bool* listed) const {
   // In groups: first the hashes and their home slots are requested, then the first candidate
   // string of each, then every answer is worked out while the memory arrives.
+  if (slots_.size() <= small_table_slots) {
+    // The whole table stays in the cache: nothing to ask for ahead.
+    for (std::size_t i = 0; i < count; ++i) listed[i] = contains(names[i]);
+    return;
+  }
   constexpr std::size_t group = 16;
   std::uint64_t hashes[group];
   for (std::size_t first = 0; first < count; first += group) {

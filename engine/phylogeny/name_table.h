@@ -16,7 +16,7 @@
 
 namespace heartwood {
 
-// A 64-bit hash of the bytes, eight at a time.
+// A 64-bit hash of the bytes, eight at a time and the last few in overlapping loads.
 std::uint64_t name_hash(std::string_view name);
 
 class name_table {

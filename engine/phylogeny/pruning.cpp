@@ -6,8 +6,15 @@
 // same work in place in a few linear passes: each dissolution only moves a subtree to the end
 // of its grandparent's children, behind the point a forward pre-order walk has reached, so one
 // walk meets the single-child nodes in the order the repeated one-step procedure takes them.
-// Which tips are listed is worked out for all tips first, in groups through a name_table, so
+// Which tips go is worked out for all tips in one walk, in groups through a name_table, so
 // that the table's memory is asked for ahead of each answer; list_contains stays the reference.
+//
+// On a plain tree (one root, every clade with two or more children, no tip with children, id 0
+// on the root alone, as the reader makes from ordinary text) the work follows what goes. When
+// few tips go, they are found in a sweep through the tree's storage and erased one by one with
+// the clades they empty, and only the clades that lost a child are looked at again, so that
+// removing ten names costs little more than reading every tip's name once. When many go, one
+// post-order pass erases them and settles each list of children as it is passed.
 #include "engine/phylogeny/name_table.h"
 #include "engine/phylogeny/number_text.h"
 #include "engine/phylogeny/phylogeny.h"
@@ -15,6 +22,7 @@
 #include "engine/platform/number_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -87,26 +95,112 @@ void erase_unkept(node_tree& t, IsKept is_kept_tip) {
   }
 }
 
-// For every tip, in the post-order erase_unkept meets them: whether its name is listed.
-std::vector<char> listed_tips(const node_tree& t, const name_table& listed) {
-  std::vector<char> answers;
+// What a walk over the tips finds: the tips that go as long as they are few, how many go and
+// stay, the first tip that stays, whether the tree is plain (see the top of the file), and
+// for a walk in post-order whether each tip goes (one bit a tip).
+struct tip_verdicts {
+  std::vector<std::uint64_t> goes;
+  std::vector<node_type*> unkept;  // complete while unkept_count <= unkept_cap
+  std::size_t unkept_cap = 0;
+  std::size_t unkept_count = 0;
+  std::size_t kept = 0;
+  node_type* first_kept = nullptr;
+  bool plain = true;
+
+  bool few_go() const { return unkept_count <= unkept_cap; }
+  bool tip_goes(std::size_t tip) const { return (goes[tip / 64] >> (tip % 64)) & 1; }
+};
+
+// The tips that go are listed one by one up to one in 64 nodes: past that, erasing them in a
+// walk over the whole tree costs less than erasing them one by one.
+std::size_t unkept_cap_of(const node_tree& t) { return t.stored_nodes() / 64 + 64; }
+
+// Judges every tip a walk passes to it, `visit_nodes(visit)` calling visit(node) once for each
+// node: a tip stays when whether its name is listed equals `keep_listed`. Names are looked up
+// in groups so that the table's memory is asked for ahead of each answer. With `in_postorder`
+// the bits of verdicts.goes follow the walk, which must then be the post-order.
+template <class VisitNodes>
+tip_verdicts judge_tips(const node_tree& t, const name_table& listed, bool keep_listed, bool in_postorder,
+                        VisitNodes visit_nodes) {
+  tip_verdicts verdicts;
+  if (in_postorder) verdicts.goes.reserve(t.stored_nodes() / 64 + 1);
+  verdicts.unkept_cap = unkept_cap_of(t);
+  verdicts.unkept.reserve(verdicts.unkept_cap);
   constexpr std::size_t group = 256;
   std::string_view names[group];
+  node_type* tips[group];
   bool found[group];
   std::size_t waiting = 0;
+  std::size_t judged = 0;
   auto answer_group = [&] {
     listed.contains_each(names, waiting, found);
-    answers.insert(answers.end(), found, found + waiting);
+    for (std::size_t i = 0; i < waiting; ++i, ++judged) {
+      const bool goes = found[i] != keep_listed;
+      if (in_postorder) {
+        if (judged % 64 == 0) verdicts.goes.push_back(0);
+        verdicts.goes.back() |= std::uint64_t{goes} << (judged % 64);
+      }
+      if (goes) {
+        if (verdicts.unkept_count++ < verdicts.unkept_cap) verdicts.unkept.push_back(tips[i]);
+      } else if (verdicts.kept++ == 0) {
+        verdicts.first_kept = tips[i];
+      }
+    }
     waiting = 0;
   };
-  node_type* const head = t.head_node();
-  for (node_type* at = first_in_postorder(t); at != nullptr && at != head; at = next_in_postorder(at, head)) {
-    if (at->data.is_internal) continue;
-    names[waiting++] = at->data.name;
+  node_type* const root = t.first_in_preorder();
+  if (!t.empty() && root->next_sibling != t.head_node()) verdicts.plain = false;
+  visit_nodes([&](node_type* at) {
+    // A node without a parent other than the root is detached: the storage holds more than
+    // the tree, and only a walk over the tree can tell which tips there are.
+    if (at->parent == nullptr && at != root) verdicts.plain = false;
+    if (at->data.is_internal) {
+      if (at->first_child == at->last_child || (at->data.id == 0 && at != root)) verdicts.plain = false;
+      return;
+    }
+    if (at->first_child != nullptr) verdicts.plain = false;
+    names[waiting] = at->data.name;
+    tips[waiting++] = at;
     if (waiting == group) answer_group();
-  }
+  });
   answer_group();
-  return answers;
+  return verdicts;
+}
+
+// Judges the tips in post-order.
+tip_verdicts judge_tips_in_postorder(const node_tree& t, const name_table& listed, bool keep_listed) {
+  return judge_tips(t, listed, keep_listed, true, [&](auto visit) {
+    node_type* const head = t.head_node();
+    for (node_type* at = first_in_postorder(t); at != nullptr && at != head; at = next_in_postorder(at, head)) visit(at);
+  });
+}
+
+// Judges the tips in the order of the tree's storage: a stream through memory instead of a
+// chase along links, for when few tips are expected to go.
+tip_verdicts judge_stored_tips(const node_tree& t, const name_table& listed, bool keep_listed) {
+  return judge_tips(t, listed, keep_listed, false, [&](auto visit) { t.for_each_stored_node(visit); });
+}
+
+// Dissolves the single-child node `at` as the root: its only child becomes the whole tree.
+// Returns that child.
+node_type* make_only_child_the_root(node_tree& t, node_type* at) {
+  node_type* only_child = at->first_child;
+  print_poly_if_wide(only_child);
+  keep_only_subtree(t, only_child);
+  return only_child;
+}
+
+// Dissolves the single-child node `at` below its parent: its only child moves to the end of
+// the parent's children, the two lengths added. Returns the node that followed `at`, never
+// null, since the moved child is behind it.
+node_type* dissolve_into_parent(node_tree& t, node_type* at) {
+  node_type* only_child = at->first_child;
+  t.unlink(only_child);
+  only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
+  node_tree::link_last_child(at->parent, only_child);
+  node_type* following = at->next_sibling;
+  t.free_subtree(t.unlink(at));
+  return following;
 }
 
 // Dissolves every single-child node in the order the one-step procedure takes them.
@@ -114,24 +208,12 @@ void collapse_in_place(node_tree& t) {
   node_type* const head = t.head_node();
   node_type* at = t.first_in_preorder();
   while (at != nullptr && at != head) {
-    if (!is_single_child_node(at)) {
+    if (!is_single_child_node(at))
       at = node_tree::next_in_preorder(at);
-      continue;
-    }
-    node_type* only_child = at->first_child;
-    if (dissolves_as_root(at)) {
-      print_poly_if_wide(only_child);
-      keep_only_subtree(t, only_child);
-      at = only_child;
-      continue;
-    }
-    node_type* parent = at->parent;
-    t.unlink(only_child);
-    only_child->data.branch_length = at->data.branch_length + only_child->data.branch_length;
-    node_tree::link_last_child(parent, only_child);
-    node_type* following = at->next_sibling;  // never null: the moved child is behind it
-    t.free_subtree(t.unlink(at));
-    at = following;
+    else if (dissolves_as_root(at))
+      at = make_only_child_the_root(t, at);
+    else
+      at = dissolve_into_parent(t, at);
   }
 }
 
@@ -170,21 +252,120 @@ bool carries_name(const node_tree& t, const std::string& name) {
   return false;
 }
 
+// Erases the unkept tips of a plain tree, in any order, and every clade they leave without
+// children, as erase_unkept does. Returns the clades that lost a child and kept others: the
+// only nodes that can have been left with one child. An emptied clade is detached at once but
+// freed at the end, since the list may name it; detached, it has neither parent nor sibling.
+std::vector<node_type*> erase_tips(node_tree& t, const std::vector<node_type*>& unkept) {
+  std::vector<node_type*> thinned, emptied;
+  for (node_type* gone : unkept) {
+    node_type* parent = gone->parent;
+    t.free_subtree(t.unlink(gone));
+    while (parent != nullptr && parent->first_child == nullptr) {
+      node_type* above = parent->parent;
+      emptied.push_back(t.unlink(parent));
+      parent = above;
+    }
+    if (parent != nullptr) thinned.push_back(parent);
+  }
+  std::erase_if(thinned, [](const node_type* n) { return n->parent == nullptr && n->prev_sibling == nullptr; });
+  for (node_type* clade : emptied) t.free_subtree(clade);
+  return thinned;
+}
+
+// The walk of collapse_in_place dissolves the single-child children of a clade in its list
+// order, each moving its child to the end of that list, and meets every moved child again
+// there; dissolutions elsewhere leave the list alone. So the list of a clade that is not a
+// single-child node itself can be settled at any time, as here, once every single-child node
+// has been made; the root's chain is dissolved apart (dissolve_root_chain).
+void dissolve_chains_below(node_tree& t, node_type* parent) {
+  for (node_type* at = parent->first_child; at != nullptr;)
+    at = is_single_child_node(at) ? dissolve_into_parent(t, at) : at->next_sibling;
+}
+
+// While the root has one child, that child becomes the root, as collapse_in_place makes it
+// before anything else (and so the only place it writes "poly").
+void dissolve_root_chain(node_tree& t) {
+  for (node_type* root = t.first_in_preorder(); root != t.head_node() && is_single_child_node(root);)
+    root = make_only_child_the_root(t, root);
+}
+
+// Dissolves the single-child nodes of a plain tree whose single-child nodes all lie among
+// `thinned`: the root's chain, then the list of every clade that heads a chain, once each.
+void collapse_thinned(node_tree& t, const std::vector<node_type*>& thinned) {
+  std::vector<node_type*> heads;
+  for (node_type* at : thinned) {
+    if (!is_single_child_node(at) || at->parent == nullptr || is_single_child_node(at->parent)) continue;
+    heads.push_back(at->parent);
+  }
+  std::sort(heads.begin(), heads.end());
+  heads.erase(std::unique(heads.begin(), heads.end()), heads.end());
+  dissolve_root_chain(t);
+  for (node_type* parent : heads) dissolve_chains_below(t, parent);
+}
+
+// On a plain tree: erase_unkept, and in the same post-order pass the settling of each list
+// once every node below it is final; then the root's chain.
+template <typename IsKept>
+void erase_and_collapse(node_tree& t, IsKept is_kept_tip) {
+  node_type* const head = t.head_node();
+  for (node_type* at = first_in_postorder(t); at != nullptr && at != head;) {
+    node_type* next = next_in_postorder(at, head);  // worked out before `at` may be freed
+    if (at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at))
+      t.free_subtree(t.unlink(at));
+    else if (!is_single_child_node(at))
+      dissolve_chains_below(t, at);
+    at = next;
+  }
+  dissolve_root_chain(t);
+}
+
+// One tip left: the same text as for one listed name, from the survivor's own position.
+phylogeny survivor_tree(const node_type* survivor) {
+  double length = 0.0;
+  for (const node_type* up = survivor; up != nullptr && up->data.id != 0; up = up->parent) length += up->data.branch_length;
+  return one_name_tree(survivor->data.name, length);
+}
+
 // The general path on a tree the caller gives up: prune, then either the one-survivor result
 // or the collapsed tree.
-// `listed` holds the answers of listed_tips; a tip stays when its answer equals `keep_listed`.
-phylogeny prune(phylogeny t, const std::vector<char>& listed, bool keep_listed) {
-  std::size_t tip = 0;
-  erase_unkept(t, [&](const node_type*) { return (listed[tip++] != 0) == keep_listed; });
-  node_type* survivor = nullptr;
-  if (count_tips_up_to(t, 2, &survivor) == 1) {
-    // One tip left: the same text as for one listed name, from the survivor's own position.
-    double length = 0.0;
-    for (node_type* up = survivor; up != nullptr && up->data.id != 0; up = up->parent) length += up->data.branch_length;
-    return one_name_tree(survivor->data.name, length);
+phylogeny prune(phylogeny t, const tip_verdicts& verdicts) {
+  if (verdicts.plain && verdicts.few_go()) {
+    const std::vector<node_type*> thinned = erase_tips(t, verdicts.unkept);
+    if (verdicts.kept == 1) return survivor_tree(verdicts.first_kept);
+    collapse_thinned(t, thinned);
+    return t;
   }
+  std::size_t tip = 0;
+  auto is_kept_tip = [&](const node_type*) { return !verdicts.tip_goes(tip++); };
+  if (verdicts.plain && verdicts.kept != 1) {
+    erase_and_collapse(t, is_kept_tip);
+    return t;
+  }
+  erase_unkept(t, is_kept_tip);
+  node_type* survivor = nullptr;
+  if (count_tips_up_to(t, 2, &survivor) == 1) return survivor_tree(survivor);
   collapse_in_place(t);
   return t;
+}
+
+// Keeps the tips whose listing equals `keep_listed`. A short list to remove is settled by a
+// sweep through the storage when it holds just the tree; everything else by the post-order walk.
+phylogeny keep_or_remove(phylogeny t, const name_list& names, bool keep_listed) {
+  const name_table listed(names);
+  tip_verdicts verdicts;
+  bool judged = false;
+  if (!keep_listed && names.size() <= unkept_cap_of(t)) {
+    verdicts = judge_stored_tips(t, listed, keep_listed);
+    judged = verdicts.plain && verdicts.few_go();
+  }
+  if (!judged) verdicts = judge_tips_in_postorder(t, listed, keep_listed);
+  // When one tip stays and the list names the rest, the result is that tip's one-name text.
+  if (!keep_listed && verdicts.kept == 1) {
+    const std::string name = verdicts.first_kept->data.name;
+    return one_name_tree(name, t.root_to_tip_length(name));
+  }
+  return prune(std::move(t), verdicts);
 }
 
 phylogeny include_into(phylogeny t, const name_list& names) {
@@ -192,26 +373,10 @@ phylogeny include_into(phylogeny t, const name_list& names) {
     if (!carries_name(t, names[0])) return phylogeny();
     return one_name_tree(names[0], t.root_to_tip_length(names[0]));
   }
-  const std::vector<char> listed = listed_tips(t, name_table(names));
-  return prune(std::move(t), listed, true);
+  return keep_or_remove(std::move(t), names, true);
 }
 
-phylogeny exclude_into(phylogeny t, const name_list& names) {
-  const std::vector<char> listed = listed_tips(t, name_table(names));
-  // The complement (tip names not listed) decides the path by its length only.
-  const auto complement_size = std::count(listed.begin(), listed.end(), 0);
-  if (complement_size == 1) {
-    const auto only_kept = static_cast<std::size_t>(std::find(listed.begin(), listed.end(), 0) - listed.begin());
-    std::size_t tip = 0;
-    node_type* const head = t.head_node();
-    for (node_type* at = first_in_postorder(t); at != nullptr && at != head; at = next_in_postorder(at, head)) {
-      if (at->data.is_internal || tip++ != only_kept) continue;
-      const std::string name = at->data.name;
-      return one_name_tree(name, t.root_to_tip_length(name));
-    }
-  }
-  return prune(std::move(t), listed, false);
-}
+phylogeny exclude_into(phylogeny t, const name_list& names) { return keep_or_remove(std::move(t), names, false); }
 
 }  // namespace
 

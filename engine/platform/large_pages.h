@@ -1,6 +1,7 @@
 // Blocks of memory backed by large pages where the platform offers them: the tree's node pool
 // takes its biggest chunks from here, so filling a large tree costs one page fault per block
-// instead of one per small page. Memory held elsewhere (a large matrix) can be advised too.
+// instead of one per small page. Large buffers held elsewhere (a covariance matrix, a long
+// name list and its lookup table) can be advised too.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,9 @@ inline constexpr std::size_t large_block_size = std::size_t{2} << 20;
 void* allocate_large_block() noexcept;
 void free_large_block(void* block) noexcept;
 
-// Asks for large pages for the whole large blocks inside [storage, storage + bytes), before the
-// range is first written; the advice changes no value and may be declined.
+// Asks for large pages for the whole large blocks inside [storage, storage + bytes), a buffer
+// about to be written in full, when it spans at least four blocks (a smaller one gains too
+// little to be worth splitting its mapping). The advice changes no value and may be declined.
 void advise_large_pages(void* storage, std::size_t bytes) noexcept;
 
 }  // namespace heartwood

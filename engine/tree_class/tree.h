@@ -214,6 +214,14 @@ class tree {
   // what is built from the tree, not a count of its nodes (size() is that).
   std::size_t stored_nodes() const { return pool_.live(); }
 
+  // Calls visit(node) for every node this tree's storage holds, linked or detached, in the
+  // order of the storage rather than of the tree: a sweep through memory for questions about
+  // every node whose answer does not depend on the order.
+  template <class Visit>
+  void for_each_stored_node(Visit visit) const {
+    pool_.for_each_live([&](void* storage) { visit(static_cast<node_type*>(storage)); });
+  }
+
   std::size_t size() const {
     std::size_t count = 0;
     for (node_type* at = first_in_preorder(); at != head; at = next_in_preorder(at)) ++count;

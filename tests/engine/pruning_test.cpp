@@ -70,6 +70,41 @@ TEST(pruning, fast_collapse_matches_one_step_collapses_on_random_trees) {
   }
 }
 
+// Keeping `names` (and removing their complement) gives what the step-by-step procedure gives,
+// "poly" lines included.
+void expect_as_step_by_step(const phylogeny& t, const name_list& names, const std::string& context) {
+  const node_tree pruned = reference_prune(t, names);
+  const name_list survivors = tip_names_of(pruned);
+  std::string expected;
+  std::string expected_out;
+  if (survivors.size() == 1) {
+    // One survivor: its own root-to-tip length through the one-name text.
+    auto tip = tip_iterators(pruned).front();
+    double length = 0;
+    for (auto* up = tip.node; up->data.id != 0; up = up->parent) length += up->data.branch_length;
+    expected = describe(parse("(" + survivors.front() + ":" + double_to_text(length) + ");"));
+  } else {
+    node_tree collapsed;
+    expected_out = captured_stdout_of([&] { collapsed = reference_collapse(pruned); });
+    expected = describe(collapsed);
+  }
+  phylogeny kept;
+  const std::string out = captured_stdout_of([&] { kept = t.include_taxa(names); });
+  ASSERT_EQ(describe(kept), expected) << context;
+  ASSERT_EQ(out, expected_out) << context;
+
+  // exclude_taxa of the complement list keeps the same tips.
+  name_list complement;
+  for (const std::string& name : t.tip_names())
+    if (!list_contains(names, name)) complement.push_back(name);
+  if (survivors.size() != 1 && complement.size() != 1) {
+    phylogeny excluded;
+    const std::string excluded_out = captured_stdout_of([&] { excluded = t.exclude_taxa(complement); });
+    ASSERT_EQ(describe(excluded), expected) << context;
+    ASSERT_EQ(excluded_out, expected_out) << context;
+  }
+}
+
 TEST(pruning, include_and_exclude_match_the_step_by_step_procedure) {
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     testing::random_tree_shape shape;
@@ -85,36 +120,31 @@ TEST(pruning, include_and_exclude_match_the_step_by_step_procedure) {
       if (engine() % 2 == 0) names.push_back(name);
     if (engine() % 3 == 0) names.push_back("absent");
     if (names.size() < 2) names.push_back("also absent");
+    expect_as_step_by_step(t, names, "seed " + std::to_string(seed));
+  }
+}
 
-    const node_tree pruned = reference_prune(t, names);
-    const name_list survivors = tip_names_of(pruned);
-    std::string expected;
-    std::string expected_out;
-    if (survivors.size() == 1) {
-      // One survivor: its own root-to-tip length through the one-name text.
-      auto tip = tip_iterators(pruned).front();
-      double length = 0;
-      for (auto* up = tip.node; up->data.id != 0; up = up->parent) length += up->data.branch_length;
-      expected = describe(parse("(" + survivors.front() + ":" + double_to_text(length) + ");"));
-    } else {
-      node_tree collapsed;
-      expected_out = captured_stdout_of([&] { collapsed = reference_collapse(pruned); });
-      expected = describe(collapsed);
-    }
-    phylogeny kept;
-    const std::string out = captured_stdout_of([&] { kept = t.include_taxa(names); });
-    ASSERT_EQ(describe(kept), expected) << "seed " << seed;
-    ASSERT_EQ(out, expected_out) << "seed " << seed;
-
-    // exclude_taxa of the complement list keeps the same tips.
-    name_list complement;
-    for (const std::string& name : t.tip_names())
-      if (!list_contains(names, name)) complement.push_back(name);
-    if (survivors.size() != 1 && complement.size() != 1) {
-      phylogeny excluded;
-      captured_stdout_of([&] { excluded = t.exclude_taxa(complement); });
-      ASSERT_EQ(describe(excluded), expected) << "seed " << seed;
-    }
+// Trees as the reader makes them from ordinary text (every clade split, one root) are pruned
+// by erasing the tips that go one by one when they are few, and by walks over the whole tree
+// when they are many: both against the procedure, from one tip going to all but one staying.
+TEST(pruning, plain_trees_match_the_step_by_step_procedure_whatever_share_goes) {
+  for (std::uint32_t seed = 1; seed <= 48; ++seed) {
+    testing::random_tree_shape shape;
+    shape.tips = 60 + static_cast<int>(seed * 37 % 400);
+    shape.max_children = seed % 3 == 0 ? 4 : 2;
+    shape.name_pool = seed % 8 == 0 ? shape.tips / 2 : 0;
+    const phylogeny t = testing::random_phylogeny(seed, shape);
+    const name_list tips = t.tip_names();
+    std::mt19937 engine(seed);
+    // The share of the tips named: one in `spread`, so from a few names to all but a few.
+    const std::uint32_t spread[] = {1, 2, 5, 40, 200};
+    const std::uint32_t one_in = spread[seed % 5];
+    name_list named, unnamed;
+    for (const std::string& name : tips) (engine() % one_in == 0 ? named : unnamed).push_back(name);
+    if (named.size() < 2) named.push_back("absent");
+    if (unnamed.size() < 2) unnamed.push_back("absent");
+    expect_as_step_by_step(t, named, "seed " + std::to_string(seed) + ", named kept");
+    expect_as_step_by_step(t, unnamed, "seed " + std::to_string(seed) + ", named removed");
   }
 }
 

@@ -5,9 +5,9 @@
 #   - the covariance matrix of a 5,000-tip caterpillar (build/bench/covariance_once 5000);
 #   - keeping half of a 10^6-tip random tree (build/bench/prune_once on its --make files).
 # Prints median, p90, p90/median and each median as a ratio of the first command's
-# (scripts/hyperfine_summary.py).
+# (bench/hyperfine_summary.py).
 #
-#   scripts/bench_steadiness.sh [BUILD_DIR]     (default: build; RUNS=15 by default)
+#   bench/steadiness.sh [BUILD_DIR]     (default: build; RUNS=15 by default)
 #
 # The memory-heavy process builds 30 million strings in python3 and exits, as a large job run
 # just before would; HOG replaces it with another command.
@@ -40,10 +40,10 @@ run_case() {  # label, command
   local commands=(-n "advised" "$command" -n "advice ignored" "env LD_PRELOAD=$work/no_large_pages.so $command")
   echo "$label, in a row:"
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/row.json" "${commands[@]}" >/dev/null
-  python3 scripts/hyperfine_summary.py "$work/row.json"
+  python3 bench/hyperfine_summary.py "$work/row.json"
   echo "$label, each right after a memory-heavy process:"
   hyperfine -N --style none --runs "$runs" --prepare "$hog" --export-json "$work/after.json" "${commands[@]}" >/dev/null
-  python3 scripts/hyperfine_summary.py "$work/after.json"
+  python3 bench/hyperfine_summary.py "$work/after.json"
 }
 
 run_case "covariance matrix of a 5,000-tip caterpillar" "$build/bench/covariance_once 5000"

@@ -4,7 +4,7 @@
 # (build/bench/prune_once on its own --make files). Prints median, p90 and each median as a
 # ratio of the unpruned request's, and the table hyperfine makes (markdown).
 #
-#   scripts/bench_prune.sh [BUILD_DIR]     (default: build; RUNS=15 by default)
+#   bench/prune_side_by_side.sh [BUILD_DIR]     (default: build; RUNS=15 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -18,5 +18,5 @@ hyperfine -N --style basic --warmup 2 --runs "$runs" --export-json "$work/prune.
   -n "nothing pruned (read, parse, write)" "$prune $work/tree.half.txt none $work/none.nwk" \
   -n "keep half" "$prune $work/tree.half.txt keep $work/keep.nwk" \
   -n "remove ten" "$prune $work/tree.ten.txt remove $work/remove.nwk"
-python3 scripts/hyperfine_summary.py "$work/prune.json"
+python3 bench/hyperfine_summary.py "$work/prune.json"
 cat "$work/prune.md"

@@ -3,6 +3,7 @@
 // single-child node at a time) on many random trees, "poly" lines included.
 #include "engine/phylogeny/name_table.h"
 #include "random_trees.h"
+#include "reference_pruning.h"
 #include "tree_text.h"
 
 #include <gtest/gtest.h>
@@ -16,27 +17,6 @@ namespace {
 
 using testing::describe;
 using testing::parse;
-
-// The procedure as historically written, from the container's own operations.
-node_tree reference_prune(const node_tree& source, const name_list& names) {
-  node_tree t = source;
-  std::vector<preorder_iterator> unlisted;
-  for (auto it = t.begin(); it != t.end(); ++it)
-    if (!it->is_internal && !list_contains(names, it->name)) unlisted.push_back(it);
-  for (const auto& position : unlisted) t.erase(position);
-  while (has_empty_internal_node(t)) {
-    std::vector<preorder_iterator> empty;
-    for (auto it = t.begin(); it != t.end(); ++it)
-      if (it->is_internal && t.child_count(it) == 0) empty.push_back(it);
-    for (const auto& position : empty) t.erase(position);
-  }
-  return t;
-}
-
-node_tree reference_collapse(node_tree t) {
-  while (has_single_child_node(t)) t = collapse_single_child_node(t);
-  return t;
-}
 
 std::string captured_stdout_of(const std::function<void()>& body) {
   ::testing::internal::CaptureStdout();
@@ -63,7 +43,7 @@ TEST(pruning, fast_collapse_matches_one_step_collapses_on_random_trees) {
 
     node_tree fast, slow;
     const std::string fast_out = captured_stdout_of([&] { fast = collapse_single_child_nodes(pruned); });
-    const std::string slow_out = captured_stdout_of([&] { slow = reference_collapse(pruned); });
+    const std::string slow_out = captured_stdout_of([&] { slow = testing::reference_collapse(pruned); });
     ASSERT_EQ(describe(fast), describe(slow)) << "seed " << seed;
     ASSERT_EQ(fast_out, slow_out) << "seed " << seed;
     ASSERT_FALSE(has_single_child_node(fast));
@@ -73,21 +53,13 @@ TEST(pruning, fast_collapse_matches_one_step_collapses_on_random_trees) {
 // Keeping `names` (and removing their complement) gives what the step-by-step procedure gives,
 // "poly" lines included.
 void expect_as_step_by_step(const phylogeny& t, const name_list& names, const std::string& context) {
-  const node_tree pruned = reference_prune(t, names);
-  const name_list survivors = tip_names_of(pruned);
-  std::string expected;
   std::string expected_out;
-  if (survivors.size() == 1) {
-    // One survivor: its own root-to-tip length through the one-name text.
-    auto tip = tip_iterators(pruned).front();
-    double length = 0;
-    for (auto* up = tip.node; up->data.id != 0; up = up->parent) length += up->data.branch_length;
-    expected = describe(parse("(" + survivors.front() + ":" + double_to_text(length) + ");"));
-  } else {
+  const testing::reference_result reference = testing::reference_keep(t, names, [&](node_tree pruned) {
     node_tree collapsed;
-    expected_out = captured_stdout_of([&] { collapsed = reference_collapse(pruned); });
-    expected = describe(collapsed);
-  }
+    expected_out = captured_stdout_of([&] { collapsed = testing::reference_collapse(pruned); });
+    return collapsed;
+  });
+  const std::string& expected = reference.described;
   phylogeny kept;
   const std::string out = captured_stdout_of([&] { kept = t.include_taxa(names); });
   ASSERT_EQ(describe(kept), expected) << context;
@@ -97,7 +69,7 @@ void expect_as_step_by_step(const phylogeny& t, const name_list& names, const st
   name_list complement;
   for (const std::string& name : t.tip_names())
     if (!list_contains(names, name)) complement.push_back(name);
-  if (survivors.size() != 1 && complement.size() != 1) {
+  if (reference.survivors != 1 && complement.size() != 1) {
     phylogeny excluded;
     const std::string excluded_out = captured_stdout_of([&] { excluded = t.exclude_taxa(complement); });
     ASSERT_EQ(describe(excluded), expected) << context;

@@ -83,16 +83,24 @@ node_type* next_in_postorder(node_type* at, node_type* head) {
 // Erases the tips for which is_kept_tip (called once for each tip, in post-order) is false,
 // with whatever hangs below them, and every internal node left without a tip below it, in one
 // post-order pass. Removing childless internal nodes bottom-up gives the same tree as the
-// repeated passes of remove_empty_internal_nodes.
-template <typename IsKept>
-void erase_unkept(node_tree& t, IsKept is_kept_tip) {
+// repeated passes of remove_empty_internal_nodes. Each node that stays is passed to
+// `on_kept` once everything below it is final.
+template <typename IsKept, typename OnKept>
+void erase_unkept(node_tree& t, IsKept is_kept_tip, OnKept on_kept) {
   node_type* const head = t.head_node();
   for (node_type* at = first_in_postorder(t); at != nullptr && at != head;) {
     node_type* next = next_in_postorder(at, head);  // worked out before `at` may be freed
-    const bool erase = at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at);
-    if (erase) t.erase(preorder_iterator(at));
+    if (at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at))
+      t.free_subtree(t.unlink(at));
+    else
+      on_kept(at);
     at = next;
   }
+}
+
+template <typename IsKept>
+void erase_unkept(node_tree& t, IsKept is_kept_tip) {
+  erase_unkept(t, is_kept_tip, [](node_type*) {});
 }
 
 // What a walk over the tips finds: the tips that go as long as they are few, how many go and
@@ -308,15 +316,9 @@ void collapse_thinned(node_tree& t, const std::vector<node_type*>& thinned) {
 // once every node below it is final; then the root's chain.
 template <typename IsKept>
 void erase_and_collapse(node_tree& t, IsKept is_kept_tip) {
-  node_type* const head = t.head_node();
-  for (node_type* at = first_in_postorder(t); at != nullptr && at != head;) {
-    node_type* next = next_in_postorder(at, head);  // worked out before `at` may be freed
-    if (at->data.is_internal ? at->first_child == nullptr : !is_kept_tip(at))
-      t.free_subtree(t.unlink(at));
-    else if (!is_single_child_node(at))
-      dissolve_chains_below(t, at);
-    at = next;
-  }
+  erase_unkept(t, is_kept_tip, [&](node_type* kept) {
+    if (!is_single_child_node(kept)) dissolve_chains_below(t, kept);
+  });
   dissolve_root_chain(t);
 }
 

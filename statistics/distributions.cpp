@@ -314,7 +314,7 @@ beta_weights split_weights(double d, double s) {
 // beyond about 1.34e154) they come from r = df/t², so that x keeps its tiny value.
 beta_weights student_weights(double df, double t) {
   const double squared = t * t;
-  if (!std::isinf(squared) || std::isinf(t)) return split_weights(df, squared);
+  if (!std::isinf(squared)) return split_weights(df, squared);
   const double r = df / t / t;
   return {r / (1 + r), 1 / (1 + r)};
 }
@@ -458,28 +458,21 @@ float chi_square_upper_tail(double statistic, double df) {
 }
 
 float t_two_sided_tail(double t, std::int32_t df) {
-  const double squared = t * t;
-  const auto x = to_float(df / (df + squared));
   const beta_weights weights = student_weights(df, t);
-  return beta_tail(to_float(0.5 * df), 0.5f, x, 0.5 * df, 0.5, weights.x, weights.y);
+  return beta_tail(to_float(0.5 * df), 0.5f, to_float(weights.x), 0.5 * df, 0.5, weights.x, weights.y);
 }
 
 namespace {
 
-// P(T ≤ t) by the finite trigonometric series in `result`, finite t; false when the series gave
-// way after tprob_term_limit terms without ending.
-bool student_series(double t, std::int32_t df, double& result) {
+// P(T ≤ t) by the finite trigonometric series in `result`, finite t, with z = df/(df + t²) the
+// x of student_weights; false when the series gave way after tprob_term_limit terms without
+// ending.
+bool student_series(double t, std::int32_t df, double z, double& result) {
   const double w = t / std::sqrt(static_cast<double>(df));
-  double z = df / (df + t * t);
-  // w √z = t/√(df + t²), the sine of θ; where t² overflows it comes from r = df/t² instead,
-  // which would otherwise leave 0·∞ and a probability of one half.
-  double sine = 0;
+  // w √z = t/√(df + t²), the sine of θ; where t² overflows it is ±1 (df/t² is then below
+  // 1e-299), which w √z would leave as 0·∞ and a probability of one half.
   const bool overflows = std::isinf(t * t);
-  if (overflows) {
-    const double r = df / t / t;
-    z = r / (1 + r);
-    sine = std::copysign(1 / std::sqrt(1 + r), t);
-  }
+  const double sine = std::copysign(1.0, t);
   const int j = df % 2;
   double s = 1;
   double u = 1;
@@ -511,7 +504,7 @@ double tprob(double t, std::int32_t df) {
   const double half_tail = 0.5 * incomplete_beta(0.5 * df, 0.5, weights.x, weights.y);
   const double precise = t < 0 ? half_tail : 1 - half_tail;
   double series = 0;
-  if (student_series(t, df, series) && agrees_to_three_digits(series, precise)) return series;
+  if (student_series(t, df, weights.x, series) && agrees_to_three_digits(series, precise)) return series;
   return precise;
 }
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -84,7 +85,7 @@ class fitted_trait {
     if (exponent_ != 0) {
       fit.mean = std::ldexp(fit.mean, exponent_);
       fit.variance = std::ldexp(fit.variance, 2 * exponent_);
-      fit.log_likelihood -= n_ * (exponent_ * 0.69314718055994530942);
+      fit.log_likelihood -= n_ * (exponent_ * std::numbers::ln2);
     }
     if (flat_) {
       if (!std::isnan(fit.variance)) fit.variance = 0.0;

@@ -25,6 +25,18 @@ constexpr double pinned = std::numeric_limits<double>::infinity();
 
 bool is_newick_mark(char c) { return c == '(' || c == ')' || c == ',' || c == ';' || c == ':'; }
 
+// The plain mean of y, which it returns, and y less it in `centred`: the walks work on these
+// deviations, so that a large common level of the trait cannot swamp them.
+double centre_trait(const NEWMAT::ColumnVector& y, std::vector<double>& centred) {
+  const int n = y.Nrows();
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += y(i + 1);
+  const double centre = sum / n;
+  centred.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) centred[static_cast<std::size_t>(i)] = y(i + 1) - centre;
+  return centre;
+}
+
 }  // namespace
 
 std::optional<gls_tree> gls_tree_of(const phylogeny& t) {
@@ -145,7 +157,6 @@ NEWMAT::Matrix covariance_of(const gls_tree& tree) {
 tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
     : tree_(tree),
       n_(tree.tips),
-      y_(static_cast<std::size_t>(tree.tips)),
       value_(static_cast<std::size_t>(tree.node_count()), 0.0),
       inverse_scale_(static_cast<std::size_t>(tree.tips), 1.0),
       weight_(value_.size()),
@@ -153,12 +164,7 @@ tree_gls_fitter::tree_gls_fitter(const gls_tree& tree, const NEWMAT::ColumnVecto
       scaled_mean_(value_.size()),
       scale_mean_(value_.size()),
       nearly_pinned_(value_.size(), 0) {
-  for (int i = 0; i < n_; ++i) y_[static_cast<std::size_t>(i)] = y(i + 1);
-  double sum = 0.0;
-  for (double value : y_) sum += value;
-  centre_ = sum / n_;
-  centred_.resize(y_.size());
-  for (std::size_t i = 0; i < y_.size(); ++i) centred_[i] = y_[i] - centre_;
+  centre_ = centre_trait(y, centred_);
 }
 
 gls_fit tree_gls_fitter::fit(double variance_factor, double log_row_scale_sum) {
@@ -396,7 +402,6 @@ gls_fit tree_lambda_fitter::fit_at(double lambda) {
 tree_ou_fitter::tree_ou_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
     : tree_(tree),
       n_(tree.tips),
-      centred_(static_cast<std::size_t>(tree.tips)),
       length_(static_cast<std::size_t>(tree.node_count()), 0.0),
       nearer_(length_.size(), 0.0),
       nearest_child_(length_.size(), -1),
@@ -408,10 +413,7 @@ tree_ou_fitter::tree_ou_fitter(const gls_tree& tree, const NEWMAT::ColumnVector&
       left_mean_(length_.size()),
       right_one_mean_(length_.size()),
       right_mean_(length_.size()) {
-  double sum = 0.0;
-  for (int i = 0; i < n_; ++i) sum += y(i + 1);
-  centre_ = sum / n_;
-  for (int i = 0; i < n_; ++i) centred_[static_cast<std::size_t>(i)] = y(i + 1) - centre_;
+  centre_ = centre_trait(y, centred_);
   const int count = tree.node_count();
   const std::vector<double>& depth = tree.depth;
   const std::vector<int>& parent = tree.parent;
@@ -434,6 +436,19 @@ tree_ou_fitter::tree_ou_fitter(const gls_tree& tree, const NEWMAT::ColumnVector&
   }
 }
 
+// The clade's products of deviations from its estimates (left, right_one, right) over the
+// children first ... last, all but `skipped` (-1 for none), added to the contrasts.
+void tree_ou_fitter::add_contrasts(const int* first, const int* last, int skipped, double left, double right_one,
+                                   double right) {
+  for (const int* c = first; c != last; ++c) {
+    if (*c == skipped) continue;
+    const std::size_t at = static_cast<std::size_t>(*c);
+    const double deviation = weight_[at] * (left_mean_[at] - left);
+    contrasts_ += deviation * (right_mean_[at] - depth_weight_[at] * right);
+    one_contrasts_ += deviation * (right_one_mean_[at] - depth_weight_[at] * right_one);
+  }
+}
+
 // A clade one of whose children is pinned holds that child's value exactly: its other
 // children's deviations are taken from that value. The caller then measures the clade above
 // its edge as a tip of that value (the pinned tip's variance 0 and the clade's factor
@@ -445,13 +460,7 @@ void tree_ou_fitter::pin_clade(int v, int pinned_child) {
   const double left = left_mean_[static_cast<std::size_t>(pinned_child)];
   const double right_one = right_one_mean_[static_cast<std::size_t>(pinned_child)];
   const double right = right_mean_[static_cast<std::size_t>(pinned_child)];
-  for (const int* c = child_list + child_begin[v]; c != child_list + child_begin[v + 1]; ++c) {
-    if (*c == pinned_child) continue;
-    const std::size_t at = static_cast<std::size_t>(*c);
-    const double deviation = weight_[at] * (left_mean_[at] - left);
-    contrasts_ += deviation * (right_mean_[at] - depth_weight_[at] * right);
-    one_contrasts_ += deviation * (right_one_mean_[at] - depth_weight_[at] * right_one);
-  }
+  add_contrasts(child_list + child_begin[v], child_list + child_begin[v + 1], pinned_child, left, right_one, right);
   const std::size_t at = static_cast<std::size_t>(v);
   left_mean_[at] = left;
   right_one_mean_[at] = right_one;
@@ -558,12 +567,7 @@ gls_fit tree_ou_fitter::fit_at(double alpha) {
     const double left_mean = left_sum * inverse;
     const double right_one_mean = right_one_sum * inverse;
     const double right_mean = right_sum * inverse;
-    for (const int* c = first; c != last; ++c) {
-      const std::size_t child = static_cast<std::size_t>(*c);
-      const double deviation = weight_[child] * (left_mean_[child] - left_mean);
-      contrasts_ += deviation * (right_mean_[child] - depth_weight_[child] * right_mean);
-      one_contrasts_ += deviation * (right_one_mean_[child] - depth_weight_[child] * right_one_mean);
-    }
+    add_contrasts(first, last, -1, left_mean, right_one_mean, right_mean);
     left_mean_[at] = left_mean;
     right_one_mean_[at] = right_one_mean;
     right_mean_[at] = right_mean;
@@ -612,15 +616,19 @@ constexpr double widest_scale_exponent = 64.0;
 }  // namespace
 
 tree_selection_fitter::tree_selection_fitter(const gls_tree& tree, const NEWMAT::ColumnVector& y)
-    : tree_(tree), fitter_(tree, y), deep_(tree, y) {
+    : tree_(tree), fitter_(tree, y) {
   for (int v : tree_.tip_node) tip_variance_.push_back(tree_.depth[static_cast<std::size_t>(v)]);
   for (double variance : tip_variance_) height_ = std::fmax(height_, variance);
-  for (double variance : tip_variance_) gap_sum_ += height_ - variance;
-  for (double variance : tip_variance_) widest_gap_ = std::fmax(widest_gap_, height_ - variance);
+  for (double variance : tip_variance_) {
+    gap_sum_ += height_ - variance;
+    widest_gap_ = std::fmax(widest_gap_, height_ - variance);
+  }
+  // An ultrametric tree keeps the row-scale walk at every strength.
+  if (widest_gap_ > 0.0) deep_.emplace(tree, y);
 }
 
 gls_fit tree_selection_fitter::fit_at(double alpha) {
-  if (2.0 * alpha * widest_gap_ > widest_scale_exponent) return deep_.fit_at(alpha);
+  if (2.0 * alpha * widest_gap_ > widest_scale_exponent) return deep_->fit_at(alpha);
   const double minus_two_alpha = -2.0 * alpha;
   const double two_alpha = 2.0 * alpha;
   const double inverse_two_alpha = 1.0 / two_alpha;

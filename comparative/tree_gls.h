@@ -116,7 +116,6 @@ class tree_gls_fitter {
  private:
   const gls_tree& tree_;
   int n_;
-  std::vector<double> y_;
   std::vector<double> value_;
   std::vector<double> inverse_scale_;
   template <bool with_scales>
@@ -172,6 +171,7 @@ class tree_ou_fitter {
 
  private:
   void pin_clade(int v, int pinned_child);
+  void add_contrasts(const int* first, const int* last, int skipped, double left, double right_one, double right);
 
   const gls_tree& tree_;
   int n_;
@@ -212,7 +212,7 @@ class tree_selection_fitter {
  private:
   const gls_tree& tree_;
   tree_gls_fitter fitter_;
-  tree_ou_fitter deep_;
+  std::optional<tree_ou_fitter> deep_;  // for trees whose tips differ in depth
   std::vector<double> tip_variance_;
   double height_ = 0.0;
   double gap_sum_ = 0.0;    // the sum of T - V(i, i)

@@ -347,17 +347,32 @@ double selection_grid(const fitted_trait& trait, double upper, double step, bool
   return best.parameter();
 }
 
+// The checks every lambda search on a matrix makes before its grid: a finite grid, y and V
+// that go together, and a matrix of finite values.
+void require_lambda_inputs(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start) {
+  require_finite_bound("search_lambda", start, upper + 0.0001);
+  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
+  require_finite_matrix("search_lambda", v);
+}
+
+// The lambda grid with each point's matrix built and factored, on checked inputs.
+double lambda_grid_through_matrix(const fitted_trait& trait, const NEWMAT::Matrix& v, double upper, double start,
+                                  bool verbose) {
+  lambda_matrix_route route(trait.values(), v);
+  return lambda_grid(
+      trait, upper, start, verbose, [&](double lambda) { return route.fit_at(lambda); },
+      [&](double lambda) { return route.by_estimators(lambda); });
+}
+
 }  // namespace
 
 // A symmetric matrix with a positive diagonal is fitted through its eigendecomposition; a
 // doubtful point, and any other matrix, through the matrix itself.
 double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start, bool verbose) {
-  require_finite_bound("search_lambda", start, upper + 0.0001);
-  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  require_finite_matrix("search_lambda", v);
+  require_lambda_inputs(y, v, upper, start);
   const fitted_trait trait("search_lambda", y);
   lambda_eigen_fitter eigen(trait.values(), v);
-  if (!eigen.usable()) return search_lambda_through_matrix(y, v, upper, start, verbose);
+  if (!eigen.usable()) return lambda_grid_through_matrix(trait, v, upper, start, verbose);
   const double variance_factor = 1.0 / (y.Nrows() - 1.0);
   lazy_matrix_route<lambda_matrix_route> matrix(trait.values(), [&] { return v; });
   return lambda_grid(
@@ -367,14 +382,8 @@ double search_lambda(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, dou
 
 double search_lambda_through_matrix(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double start,
                                     bool verbose) {
-  require_finite_bound("search_lambda", start, upper + 0.0001);
-  require_conformable("search_lambda", y, v, [&] { (void)lambda_log_likelihood(y, v, 0.0); });
-  require_finite_matrix("search_lambda", v);
-  const fitted_trait trait("search_lambda", y);
-  lambda_matrix_route route(trait.values(), v);
-  return lambda_grid(
-      trait, upper, start, verbose, [&](double lambda) { return route.fit_at(lambda); },
-      [&](double lambda) { return route.by_estimators(lambda); });
+  require_lambda_inputs(y, v, upper, start);
+  return lambda_grid_through_matrix(fitted_trait("search_lambda", y), v, upper, start, verbose);
 }
 
 double search_selection(const NEWMAT::ColumnVector& y, const NEWMAT::Matrix& v, double upper, double step, bool verbose) {
